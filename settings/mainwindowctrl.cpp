@@ -1,0 +1,308 @@
+#include "settings/mainwindowctrl.h"
+
+#include <algorithm>
+
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "controls/orvanetabview.h"
+#include "platform/notificationcenter.h"
+#include "platform/platform.h"
+#include "platform/runloop.h"
+#include "platform/setupguide.h"
+#include "platform/strings.h"
+#include "platform/userdefaults.h"
+#include "platform/workspace.h"
+#include "settings/aboutviewctrl.h"
+#include "settings/orvanepopupbutton.h"
+#include "settings/ovwindow.h"
+#include "settings/pageviewctrl.h"
+#include "store/ovmodels.h"
+#include "store/ovpublicdefine.h"
+#include "store/ovpublicobject.h"
+
+namespace settings {
+
+namespace {
+
+// Texts of the window's own controls.
+constexpr QLatin1String OVS_MW_TITLE("OVS_MW_TITLE");
+constexpr QLatin1String OVS_MW_T0("OVS_MW_T0"); // pen
+constexpr QLatin1String OVS_MW_T1("OVS_MW_T1"); // monitor mapping
+constexpr QLatin1String OVS_MW_T2("OVS_MW_T2"); // tablet area
+constexpr QLatin1String OVS_MW_T3("OVS_MW_T3"); // express keys and wheel
+constexpr QLatin1String OVS_MW_T4("OVS_MW_T4"); // About
+constexpr QLatin1String OVS_MW_EX("OVS_MW_EX"); // export
+constexpr QLatin1String OVS_MW_IM("OVS_MW_IM"); // import
+constexpr QLatin1String OVS_MW_SG("OVS_MW_SG"); // setup guide
+constexpr QLatin1String OVS_MW_QD("OVS_MW_QD"); // quit driver
+constexpr QLatin1String OVS_MW_QT("OVS_MW_QT"); // quit
+
+// Models without express keys and wheel: their tab stays closed.
+constexpr store::Model kNoBoardPage[] = { store::Model::Sorvi10, store::Model::Sorvi22,
+    store::Model::Sorvi22Pro, store::Model::TevraN10, store::Model::TevraN7, store::Model::TevraN4 };
+
+// Models whose firmware answers no diagnostics: the About pane hides its button.
+constexpr store::Model kNoDiagnose[] = { store::Model::M517V1, store::Model::Sorvi10, store::Model::Sorvi13,
+    store::Model::Sorvi1316, store::Model::Sorvi16Pro, store::Model::Sorvi22, store::Model::Sorvi22Pro };
+
+template <std::size_t N>
+bool isOneOf(const QString &devKey, const store::Model (&models)[N])
+{
+    const auto model = store::modelForKey(devKey);
+    return model && std::find(std::begin(models), std::end(models), *model) != std::end(models);
+}
+
+// The monitor and tablet area views follow the pointer.
+bool tabFollowsPointer(int tab)
+{
+    return tab == kTabMonitor || tab == kTabTablet;
+}
+
+} // namespace
+
+bool tabAllowed(int tab, const QString &devKey)
+{
+    return tab != kTabBoard || !isOneOf(devKey, kNoBoardPage);
+}
+
+bool diagnoseAllowed(const QString &devKey)
+{
+    return !isOneOf(devKey, kNoDiagnose);
+}
+
+QString productNameWithDevkey(const QString &devKey)
+{
+    const auto model = store::modelForKey(devKey);
+    if (!model)
+        return QString();
+    const char *name = store::rowFor(*model).productName;
+    return name ? QString::fromUtf8(name) : QString();
+}
+
+MainWindowCtrl::MainWindowCtrl(platform::Platform &platform, DeviceDirectory &devices, QObject *parent)
+    : QObject(parent)
+    , m_platform(platform)
+    , m_devices(devices)
+    , m_terminate([] { QCoreApplication::quit(); })
+{
+    buildWindow();
+}
+
+MainWindowCtrl::~MainWindowCtrl()
+{
+    // The About pane's view lives in the tab view; the window goes first so
+    // that the pane deletes no view twice (its pointer follows the deletion).
+    m_window.reset();
+}
+
+OVWindow *MainWindowCtrl::window() const
+{
+    return m_window.get();
+}
+
+void MainWindowCtrl::buildWindow()
+{
+    const platform::Strings &strings = m_platform.strings;
+    m_window = std::make_unique<OVWindow>(m_platform.local);
+    m_window->setWindowTitle(strings.text(OVS_MW_TITLE));
+    m_window->resize(660, 640);
+
+    m_contentView = new QWidget;
+    auto *layout = new QVBoxLayout(m_contentView);
+    layout->setContentsMargins(20, 16, 20, 16);
+    layout->setSpacing(12);
+
+    m_popup = new OrvanePopUpButton(m_platform.runLoop, QLatin1String(kNeedSelectDidChanged));
+    m_popup->setMinimumWidth(220);
+    auto *top = new QHBoxLayout;
+    top->addStretch(1);
+    top->addWidget(m_popup);
+    top->addStretch(1);
+    layout->addLayout(top);
+
+    m_tabView = new controls::OrvaneTabView(QLatin1String(controls::kTabViewMain));
+    for (const QLatin1String key : { OVS_MW_T0, OVS_MW_T1, OVS_MW_T2, OVS_MW_T3,
+             OVS_MW_T4 })
+        m_tabView->addTabViewItem(strings.text(key));
+    layout->addWidget(m_tabView, 1);
+
+    auto *commands = new QHBoxLayout;
+    const auto addCommand = [&](QLatin1String key, auto slot) {
+        auto *button = new QPushButton(strings.text(key));
+        button->setFocusPolicy(Qt::NoFocus);
+        connect(button, &QPushButton::clicked, this, slot);
+        commands->addWidget(button);
+    };
+    addCommand(OVS_MW_EX, [this] { emit clickExport(); });
+    addCommand(OVS_MW_IM, [this] { emit clickImport(); });
+    commands->addStretch(1);
+    addCommand(OVS_MW_SG, [this] { clickNavigation(); });
+    addCommand(OVS_MW_QD, [this] { quitDriver(); });
+    addCommand(OVS_MW_QT, [this] { clickExit(); });
+    layout->addLayout(commands);
+
+    m_window->setContentView(m_contentView);
+
+    m_tabView->setShouldSelect([this](int index) { return tabViewShouldSelectTabViewItem(index); });
+    connect(m_tabView, &controls::OrvaneTabView::didSelect, this, &MainWindowCtrl::tabViewDidSelectTabViewItem);
+    connect(m_popup, &OrvanePopUpButton::popupSelectDidChanged, this, &MainWindowCtrl::popupSelectDidChanged);
+}
+
+QString MainWindowCtrl::cursorKey() const
+{
+    const QString title = m_popup->titleOfSelectedItem();
+    if (title.isEmpty())
+        return QString();
+    for (const store::ModelRow &row : store::modelRows()) {
+        if (row.productName && title == QString::fromUtf8(row.productName))
+            return store::devKeyFor(row.model);
+    }
+    return QString();
+}
+
+void MainWindowCtrl::postCurDevKey()
+{
+    m_postedKey = cursorKey();
+    m_platform.distributed.post(store::OV_GetCurDevKey_Noti, m_postedKey);
+}
+
+void MainWindowCtrl::popupSelectDidChanged(OrvanePopUpButton *sender)
+{
+    if (sender != m_popup)
+        return;
+    const int tab = m_tabView->indexOfSelectedTabViewItem();
+    if (tab != kTabAbout) {
+        tabViewDidSelectTabViewItem(tab);
+        postCurDevKey();
+        return;
+    }
+    // On the About tab a pick waits for the next page, but a removal must not
+    // leave the driver's current device on a key that is gone: the driver
+    // would keep mapping its notices to a device nobody can select.
+    const QString key = cursorKey();
+    if (!m_postedKey.isNull() && !key.isNull() && m_popup->indexOfItemWithTitle(productNameWithDevkey(m_postedKey)) < 0)
+        postCurDevKey();
+}
+
+bool MainWindowCtrl::tabViewShouldSelectTabViewItem(int index) const
+{
+    return tabAllowed(index, cursorKey());
+}
+
+void MainWindowCtrl::tabViewDidSelectTabViewItem(int index)
+{
+    if (index >= kTabPen && index <= kTabBoard) {
+        const QString key = cursorKey();
+        if (PageViewCtrl *page = key.isNull() ? nullptr : m_devices.pageForKey(index, key)) {
+            QWidget *view = page->view();
+            if (m_tabView->view(index) != view)
+                m_tabView->setView(index, view);
+        }
+        m_window->setAcceptsMouseMovedEvents(tabFollowsPointer(index));
+        return;
+    }
+    if (index != kTabAbout)
+        return;
+    if (!m_aboutViewCtrl) {
+        m_aboutViewCtrl = std::make_unique<AboutViewCtrl>();
+        m_tabView->setView(kTabAbout, m_aboutViewCtrl->view());
+        m_window->setAcceptsMouseMovedEvents(false);
+    }
+    m_aboutViewCtrl->setDiagnoseEnable(diagnoseAllowed(cursorKey()));
+}
+
+void MainWindowCtrl::clickNavigation()
+{
+    m_platform.workspace.open(platform::setupGuidePath(m_platform.defaults.preferredLanguages()));
+}
+
+void MainWindowCtrl::clickExit()
+{
+    m_terminate();
+}
+
+void MainWindowCtrl::quitDriver()
+{
+    // A polite request; the driver ends in its own time, and the settings
+    // application does not wait for it.
+    m_platform.workspace.terminate(QLatin1String(platform::kDriverBundleId));
+    m_terminate();
+}
+
+store::OVPublicObject *MainWindowCtrl::currentStore() const
+{
+    const QString key = cursorKey();
+    return key.isNull() ? nullptr : m_devices.storeForKey(key);
+}
+
+QVariant MainWindowCtrl::queryConfiguration(const QString &category, const QString &key) const
+{
+    const store::OVPublicObject *object = currentStore();
+    return object ? object->queryConfiguration(category, key) : QVariant();
+}
+
+void MainWindowCtrl::updateConfiguration(const QString &category, const QString &key, const QVariant &value)
+{
+    if (store::OVPublicObject *object = currentStore())
+        object->updateConfiguration(category, key, value);
+}
+
+QString MainWindowCtrl::penImageName() const
+{
+    const store::OVPublicObject *object = currentStore();
+    return object ? object->penImageName() : QString();
+}
+
+QString MainWindowCtrl::wheelImageName() const
+{
+    const store::OVPublicObject *object = currentStore();
+    return object ? object->wheelImageName() : QString();
+}
+
+QRectF MainWindowCtrl::fullRectInch() const
+{
+    const store::OVPublicObject *object = currentStore();
+    return object ? object->fullRectInch() : QRectF();
+}
+
+QRectF MainWindowCtrl::ratioRectInch() const
+{
+    const store::OVPublicObject *object = currentStore();
+    return object ? object->ratioRectInch() : QRectF();
+}
+
+void MainWindowCtrl::tabletViewEdge(double *edge, double *slen, double *dlen) const
+{
+    if (const store::OVPublicObject *object = currentStore()) {
+        object->tabletViewEdge(edge, slen, dlen);
+        return;
+    }
+    // No device: zeros rather than whatever the caller's variables held.
+    for (double *value : { edge, slen, dlen }) {
+        if (value)
+            *value = 0;
+    }
+}
+
+double MainWindowCtrl::tabletViewFullLine() const
+{
+    const store::OVPublicObject *object = currentStore();
+    return object ? object->tabletViewFullLine() : 0;
+}
+
+double MainWindowCtrl::tabletViewRatioLine() const
+{
+    const store::OVPublicObject *object = currentStore();
+    return object ? object->tabletViewRatioLine() : 0;
+}
+
+QString MainWindowCtrl::boardKeyCusWinXIBName() const
+{
+    const store::OVPublicObject *object = currentStore();
+    return object ? object->boardKeyCusWinXIBName() : QString();
+}
+
+} // namespace settings
