@@ -178,8 +178,8 @@ def is_pen(kind, **fields):
 # --- the driver ------------------------------------------------------------------
 
 class Driver:
-    def __init__(self, binary, env):
-        self.logname = RESULTS + "/driver.log"
+    def __init__(self, binary, env, log="driver.log"):
+        self.logname = RESULTS + "/" + log
         self.logfile = open(self.logname, "a")
         self.logfile.write("--- driver started ---\n")
         self.logfile.flush()
@@ -189,7 +189,8 @@ class Driver:
         self.proc = subprocess.Popen(cmd, stdout=self.logfile, stderr=subprocess.STDOUT, cwd="/home/" + USER)
         self.pid = wait_until("the driver's process", self._find_pid, timeout=WAIT)
 
-    def _find_pid(self):
+    @staticmethod
+    def _find_pid():
         for name in os.listdir("/proc"):
             if not name.isdigit():
                 continue
@@ -655,6 +656,124 @@ def latency_run(lst, g, driver, count=1000, rate=266.0):
           "%d events" % len(axes))
 
 
+# --- the boot program's prompt while its device goes ---------------------------
+
+UNPLUG = "unplug: " + tablets.BootDevice.family.product
+# The driver logs nothing when it shows an alert: its main thread's stack
+# says that the prompt is open.
+PROMPT_FRAMES = ("QDialog::exec", "OVService::showUpdateAlert")
+
+
+def main_thread_stack(pid):
+    """The main thread's frames, from gdb; '' without it. (gdb needs the
+    libraries' debug information to unwind through glib's and the C
+    library's frames, so it reads it: some seconds under emulation.)"""
+    if not os.path.exists("/usr/bin/gdb"):
+        return ""
+    try:
+        return run(["/usr/bin/gdb", "-nx", "-batch", "-p", str(pid), "-ex", "thread 1", "-ex", "bt"],
+                   timeout=120, check_rc=False)
+    except subprocess.TimeoutExpired:
+        return ""
+
+
+def prompt_open(pid):
+    stack = main_thread_stack(pid)
+    return stack if all(frame in stack for frame in PROMPT_FRAMES) else ""
+
+
+def boot_hidraw():
+    """The hidraw nodes of the uhid boot device."""
+    tag = "%04X:%04X:%04X." % (tablets.BUS_USB, tablets.VENDOR, tablets.BootDevice.family.pid)
+    names = os.listdir("/sys/class/hidraw") if os.path.isdir("/sys/class/hidraw") else []
+    return [n for n in names if "/uhid/" + tag in os.path.realpath("/sys/class/hidraw/" + n)]
+
+
+def prompt_scenario(installed, env):
+    """A Tevra M in its boot program: the driver reads its version and CPU
+    and shows the firmware prompt; the device is pulled while the prompt is
+    open, and 3 s later SIGTERM ends the prompt with its default answer and
+    then the driver. The removal waits for the prompt: "unplug" comes only
+    after SIGTERM. Runs the sanitize build's driver where the host has one."""
+    prompt = CONFIG.get("prompt", {})
+    sanitized = bool(prompt.get("sanitized"))
+    name = "firmware prompt, %s driver" % ("sanitized" if sanitized else "optimised")
+    if prompt.get("note"):
+        note(name + ": " + prompt["note"])
+    if not os.path.exists("/usr/bin/gdb"):
+        return check(name + ": gdb shows the driver's prompt", False, "no /usr/bin/gdb (Debian package gdb)")
+    stale = Driver._find_pid()
+    if stale:
+        os.kill(stale, signal.SIGKILL)
+        wait_until("the earlier driver to end", lambda: not Driver._find_pid())
+    # The project's rule gives the seat's user the USB tablets; this device
+    # is virtual, with no USB device above it, so the guest's rule does.
+    rule = "/run/udev/rules.d/70-ovvm-boot.rules"
+    os.makedirs(os.path.dirname(rule), exist_ok=True)
+    with open(rule, "w") as f:
+        f.write('SUBSYSTEM=="hidraw", KERNELS=="%04X:%04X:%04X.*", TAG+="uaccess"\n'
+                % (tablets.BUS_USB, tablets.VENDOR, tablets.BootDevice.family.pid))
+    run(["udevadm", "control", "--reload"])
+    env = {k: v for k, v in env.items() if k not in ("DISPLAY", "ASAN_OPTIONS", "UBSAN_OPTIONS")}
+    env["QT_QPA_PLATFORM"] = "offscreen"
+    env.update(prompt.get("env", {}))
+
+    driver = Driver(prompt.get("driver") or installed, env, log="driver-prompt.log")
+    device = tablets.BootDevice()
+    matched = driver.wait_line("UsagePairs:({DeviceUsage = 1; DeviceUsagePage = 65292;})", timeout=3 * WAIT)
+    check(name + ": the driver takes the device with only its 0xFF0C collection", matched,
+          driver.text()[-500:])
+    wanted = [tablets.READ_VERSION, tablets.READ_CPU]
+    wait_until("the version and CPU requests answered", lambda: [w for _, w in device.answered] == wanted,
+               timeout=3 * WAIT)
+    # The driver gives up a request after 1 s with a "cannot read reply" line.
+    check(name + ": the driver reads the version, then the CPU information, and takes both replies",
+          [w for _, w in device.requests] == wanted and [w for _, w in device.answered] == wanted
+          and "cannot read reply" not in driver.text(),
+          "requests %s, answered %s, %s; %s" % (["%04x" % w for _, w in device.requests],
+                                                ["%04x" % w for _, w in device.answered],
+                                                device.errors or "no errors", driver.text()[-300:]))
+    stack = wait_until("the prompt in the driver's main thread", lambda: prompt_open(driver.pid), timeout=6 * WAIT,
+                       step=1.0)
+    if not check(name + ": the prompt is open (the main thread runs its alert)", stack,
+                 main_thread_stack(driver.pid)[-1500:] if driver.alive() else "the driver ended"):
+        device.destroy()
+        if driver.alive():
+            os.kill(driver.pid, signal.SIGKILL)
+            driver.proc.wait(WAIT)
+        return
+
+    mark = driver.mark()
+    device.destroy()
+    check(name + ": the device is pulled while the prompt is open (its hidraw node goes)",
+          wait_until("the boot device's hidraw node to go", lambda: not boot_hidraw()))
+    time.sleep(3.0)
+    early = UNPLUG in driver.text()[mark:]
+    check(name + ": no %r while the prompt is open, 3 s after the device went" % UNPLUG, not early,
+          driver.text()[mark:][-500:])
+    check(name + ": the prompt is still open when SIGTERM comes", driver.alive() and prompt_open(driver.pid),
+          "the driver ended" if not driver.alive() else "")
+    term = driver.mark()
+    os.kill(driver.pid, signal.SIGTERM)
+    try:
+        # A sanitizer report is symbolized before the exit: slow under emulation.
+        code = driver.proc.wait(6 * WAIT)
+    except subprocess.TimeoutExpired:
+        code = None
+        os.kill(driver.pid, signal.SIGKILL)
+        driver.proc.wait(WAIT)
+    text = driver.text()
+    check(name + ": SIGTERM during the prompt ends the driver cleanly (exit 0)", code == 0, "exit %s" % code)
+    check(name + ": %r once, after SIGTERM ended the prompt" % UNPLUG,
+          text.count(UNPLUG) == 1 and UNPLUG in text[term:], "%d before SIGTERM, %d after" % (
+              text[:term].count(UNPLUG), text[term:].count(UNPLUG)))
+    if sanitized:
+        found = [line for line in text.splitlines() if "ERROR: AddressSanitizer" in line or "runtime error" in line]
+        check(name + ": no AddressSanitizer or UndefinedBehaviorSanitizer report", not found, found[:3])
+    else:
+        FIGURES["prompt without sanitizers"] = prompt.get("note", "no sanitize build")
+
+
 # --- the run ---------------------------------------------------------------------
 
 def host_folders():
@@ -662,8 +781,10 @@ def host_folders():
     build it installs, the checkout that build was made from, the listener's
     folder and this script's own checkout; each once, none inside another."""
     here = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+    prompt = CONFIG.get("prompt", {})
     wanted = {os.path.realpath(p) for p in (CONFIG["build"], CONFIG.get("source") or here, here,
-                                            os.path.dirname(CONFIG["listener"]))}
+                                            os.path.dirname(CONFIG["listener"]), prompt.get("build"),
+                                            prompt.get("source")) if p}
     return sorted(p for p in wanted if not any(q != p and p.startswith(q.rstrip("/") + "/") for q in wanted))
 
 
@@ -704,7 +825,7 @@ def missing_modules():
     with open("/lib/modules/%s/modules.dep" % release) as f:
         have = {os.path.basename(line.split(":")[0]).replace("-", "_") for line in f}
     want = ["dummy_hcd.ko", "libcomposite.ko", "usb_f_hid.ko", "uinput.ko", "usbhid.ko", "usbmon.ko",
-            "evdev.ko", "hid_generic.ko"]
+            "evdev.ko", "hid_generic.ko", "uhid.ko"]
     return [m for m in want if m not in have]
 
 
@@ -786,6 +907,7 @@ def main():
     modprobe("usbmon")
     modprobe("usbhid")
     modprobe("hid_generic")
+    modprobe("uhid")
     subprocess.run(["mount", "-t", "configfs", "none", "/sys/kernel/config"], check=False)
     settle()
     users = acl_users("/dev/uinput")
@@ -906,6 +1028,12 @@ def main():
     lst.stop()
     if xserver:
         xserver.terminate()
+
+    # The firmware prompt's scenario: its own driver, with no tablet but its own.
+    for g in gadgets:
+        if g.plugged():
+            g.unplug()
+    prompt_scenario(binary, env)
 
 
 if __name__ == "__main__":

@@ -169,6 +169,29 @@ def cache_value(build, key):
     return ""
 
 
+def prompt_driver(build, sanitized, other):
+    """The driver of the firmware-prompt scenario, whose use-after-free
+    only a sanitizer sees: the guest's installed one when --build has
+    sanitizers, else that of the sanitize build when there is one."""
+    sanitizer_env = {k: v for k, v in os.environ.items() if k in ("ASAN_OPTIONS", "UBSAN_OPTIONS")}
+    # A leak report at exit would end a clean run with status 23.
+    sanitizer_env.setdefault("ASAN_OPTIONS", "detect_leaks=0")
+    sanitizer_env.setdefault("UBSAN_OPTIONS", "print_stacktrace=1")
+    if sanitized:
+        return {"driver": "", "sanitized": True, "env": sanitizer_env,
+                "note": "the installed driver of %s, with sanitizers" % build}
+    other = os.path.abspath(other) if other else ""
+    binary = os.path.join(other, "apps", "OrvaneTabletDriver")
+    if other and os.access(binary, os.X_OK) and cache_value(other, "OV_SANITIZE") == "ON":
+        built = time.strftime("%Y-%m-%d %H:%M:%S", time.localtime(os.stat(binary).st_mtime))
+        return {"driver": binary, "sanitized": True, "env": sanitizer_env, "build": other,
+                "source": cache_value(other, "CMAKE_HOME_DIRECTORY"),
+                "note": "%s with sanitizers, built %s" % (binary, built)}
+    why = "no sanitized driver in %s" % other if other else "no sanitize build given"
+    return {"driver": "", "sanitized": False, "env": {},
+            "note": "the optimised driver of %s (%s)" % (build, why)}
+
+
 # What qemu prints when KVM cannot go on with the guest; qemu then stops the
 # guest and waits.
 KVM_FAILURES = ("KVM internal error", "failed to initialize kvm", "kvm run failed", "KVM: entry failed")
@@ -214,6 +237,9 @@ def boot(cmd, console_path, deadline):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", required=True, help="the build tree to install into the guest")
+    parser.add_argument("--sanitized-build", default="",
+                        help="a build tree with sanitizers whose driver runs the firmware-prompt scenario; "
+                             "without one that scenario runs the driver of --build")
     parser.add_argument("--listener", default="", help="the libinput reader (tests/vm/inputlisten)")
     parser.add_argument("--work", required=True, help="scratch folder: kernel image, initramfs, results")
     parser.add_argument("--timeout", type=float, default=540, help="seconds the VM may run")
@@ -257,7 +283,8 @@ def main():
     if sanitized:
         env.setdefault("ASAN_OPTIONS", "detect_leaks=0")
     config = {"build": build, "source": cache_value(build, "CMAKE_HOME_DIRECTORY"),
-              "listener": os.path.abspath(args.listener), "env": env}
+              "listener": os.path.abspath(args.listener), "env": env,
+              "prompt": prompt_driver(build, sanitized, args.sanitized_build)}
     with open(os.path.join(results, "config.json"), "w") as f:
         json.dump(config, f)
 
@@ -283,6 +310,7 @@ def main():
         print("vm: kernel %s, %s, %d processors, build %s%s" % (
             release, how, args.cpus, cache_value(build, "CMAKE_BUILD_TYPE"),
             " with sanitizers" if sanitized else ""), flush=True)
+        print("vm: firmware-prompt scenario: " + config["prompt"]["note"], flush=True)
         finished, failure = boot(base + accel, os.path.join(work, "console.log"), started + args.timeout)
         if failure and how == "KVM" and len(accels) > 1:
             # A nested or partial KVM that cannot run this kernel: the same
@@ -330,6 +358,9 @@ def main():
     if figures.get("forced proximity-outs"):
         print("libinput ended the pen's proximity on its own after 50 ms without a frame (%s): %s"
               % (how, "; ".join(figures["forced proximity-outs"])))
+    if "prompt without sanitizers" in figures:
+        print("the firmware-prompt scenario ran without sanitizers (%s): no sanitizer check"
+              % figures["prompt without sanitizers"])
     print("vm: %.0f s, console in %s, results in %s" % (elapsed, os.path.join(work, "console.log"), results))
     if not finished:
         print("FAIL: the VM did not finish within %.0f s" % args.timeout)

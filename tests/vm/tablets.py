@@ -408,3 +408,146 @@ class Gadget:
             if name.startswith("usb") and os.path.exists(base + "/" + name + "/busnum"):
                 return int(_read(base + "/" + name + "/busnum"))
         raise RuntimeError("no bus for " + self.udc)
+
+
+# --- a tablet in its boot program, through uhid -----------------------------
+
+def crc16_x25(data):
+    """CRC-16/X-25 of the command frames ("123456789" gives 0x906E)."""
+    crc = 0xFFFF
+    for byte in data:
+        crc ^= byte
+        for _ in range(8):
+            crc = (crc >> 1) ^ 0x8408 if crc & 1 else crc >> 1
+    return crc ^ 0xFFFF
+
+
+# The commands' word 2 (word 1 names the model, word 0 is 0).
+READ_VERSION = 0x0202
+READ_CPU = 0x0204
+
+# /dev/uhid's events (linux/uhid.h): a 32-bit type, then the largest member,
+# UHID_CREATE2's request, sets the size of every event.
+UHID_DESTROY = 1
+UHID_OUTPUT = 6
+UHID_GET_REPORT = 9
+UHID_GET_REPORT_REPLY = 10
+UHID_CREATE2 = 11
+UHID_INPUT2 = 12
+UHID_SET_REPORT = 13
+UHID_SET_REPORT_REPLY = 14
+UHID_DATA_MAX = 4096
+UHID_EVENT_SIZE = 4 + 128 + 64 + 64 + 2 + 2 + 4 * 4 + 4096
+BUS_USB = 0x03
+EIO = 5
+
+
+def _event(kind, body=b""):
+    return (int(kind).to_bytes(4, "little") + body).ljust(UHID_EVENT_SIZE, b"\0")
+
+
+class BootDevice:
+    """A Tevra M that runs its boot program: its only collection is the
+    command collection on 0xFF0C, and it answers the two information
+    requests on it as the tablet does, with a reply report (0xFC, then the
+    frame) carrying the request's words and sequence number. Its reports
+    have one length both ways, the command protocol's 1101 bytes with the
+    id: a reply is padded to it (the kernel drops an input report shorter
+    than the descriptor says).
+
+    Made through uhid rather than as a USB gadget: the requests are
+    1101-byte output reports and the version reply 90 bytes, which the HID
+    gadget function would cut into (and cap at) its endpoint's packet size;
+    uhid carries each report whole, and the kernel's HID core and hidraw
+    meet it as they meet the USB tablet's interface."""
+
+    family = TevraM()
+    REPORT_LENGTH = 1101
+    COLLECTION = (usage_page(0xFF0C) + usage(1) + collection(1)
+                  + report_id(0xFC) + vendor_bytes(0x80, REPORT_LENGTH - 1)
+                  + report_id(0xFD) + vendor_bytes(0x90, REPORT_LENGTH - 1) + END)
+    # Firmware 1.15, hardware 1.02; CPU 3, pen 1, power 5.
+    VERSION = (1, 15, 1, 2)
+    CPU = bytes([3, 1, 5])
+
+    def __init__(self):
+        self.requests = []  # (monotonic s, word 2) of each request read
+        self.answered = []  # (monotonic s, word 2) of each reply written
+        self.errors = []
+        self._lock = threading.Lock()
+        self._stopped = threading.Event()
+        self.fd = os.open("/dev/uhid", os.O_RDWR | os.O_CLOEXEC)
+        name = self.family.product.encode()
+        body = (name.ljust(128, b"\0") + b"ovvm-uhid".ljust(64, b"\0") + b"OVBOOT".ljust(64, b"\0")
+                + len(self.COLLECTION).to_bytes(2, "little") + BUS_USB.to_bytes(2, "little")
+                + VENDOR.to_bytes(4, "little") + self.family.pid.to_bytes(4, "little")
+                + (0x0100).to_bytes(4, "little") + (0).to_bytes(4, "little") + self.COLLECTION)
+        self._write(_event(UHID_CREATE2, body))
+        self._thread = threading.Thread(target=self._serve, daemon=True)
+        self._thread.start()
+
+    def _write(self, event):
+        with self._lock:
+            os.write(self.fd, event)
+
+    def destroy(self):
+        """Pulls the device: the kernel removes its HID device and hidraw node."""
+        self._stopped.set()
+        self._thread.join(5)
+        self._write(_event(UHID_DESTROY))
+        os.close(self.fd)
+
+    def reply(self, request, code, data):
+        """The reply report to a request frame: result code, then data."""
+        payload = code.to_bytes(2, "big") + data
+        head = bytes([0x89, 0xFF, 0xFF]) + request[3:5] + (len(payload) + 6).to_bytes(2, "big") + request[7:13]
+        frame = head + payload
+        return (bytes([0xFC]) + frame + crc16_x25(frame).to_bytes(2, "big")).ljust(self.REPORT_LENGTH, b"\0")
+
+    def answer(self, report):
+        """The reply to one output report, None for anything but a request
+        whose frame checks out."""
+        if len(report) < 16 or report[0] != 0xFD:
+            return None
+        frame = report[1:]
+        n = int.from_bytes(frame[5:7], "big") - 6
+        if n < 0 or 15 + n > len(frame) or crc16_x25(frame[:13 + n]) != int.from_bytes(frame[13 + n:15 + n], "big"):
+            self.errors.append("request with a bad frame: %s" % report[:32].hex())
+            return None
+        word = int.from_bytes(frame[11:13], "big")
+        self.requests.append((time.monotonic(), word))
+        if word == READ_VERSION:
+            fw_major, fw_minor, hw_major, hw_minor = self.VERSION
+            data = bytearray(72)
+            data[1], data[2], data[67], data[68] = fw_major, fw_minor, hw_major, hw_minor
+            return word, self.reply(frame, 0, bytes(data))
+        if word == READ_CPU:
+            return word, self.reply(frame, 0, self.CPU)
+        return None
+
+    def _serve(self):
+        while not self._stopped.is_set():
+            r, _, _ = select.select([self.fd], [], [], 0.1)
+            if not r:
+                continue
+            try:
+                event = os.read(self.fd, UHID_EVENT_SIZE)
+            except OSError as e:
+                self.errors.append("cannot read /dev/uhid: %s" % e)
+                return
+            kind = int.from_bytes(event[:4], "little")
+            if kind == UHID_OUTPUT:
+                size = int.from_bytes(event[4 + UHID_DATA_MAX:6 + UHID_DATA_MAX], "little")
+                answer = self.answer(event[4:4 + size])
+                if answer:
+                    word, report = answer
+                    self._write(_event(UHID_INPUT2, len(report).to_bytes(2, "little")
+                                       + report.ljust(UHID_DATA_MAX, b"\0")))
+                    self.answered.append((time.monotonic(), word))
+            elif kind == UHID_GET_REPORT:
+                # No feature or input report to read back: the kernel's
+                # request fails at once rather than at its timeout.
+                self._write(_event(UHID_GET_REPORT_REPLY, event[4:8] + EIO.to_bytes(2, "little")
+                                   + (0).to_bytes(2, "little")))
+            elif kind == UHID_SET_REPORT:
+                self._write(_event(UHID_SET_REPORT_REPLY, event[4:8] + (0).to_bytes(2, "little")))
