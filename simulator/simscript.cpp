@@ -337,6 +337,10 @@ private:
         if (word == QLatin1String("front")) {
             c.kind = CommandKind::Front;
             const QStringList args = m_lexer.remaining();
+            if (args.size() == 1 && args[0] == QLatin1String("window")) {
+                c.followWindow = true;
+                return true;
+            }
             if (!needArgs(args, 2, 2, "front BUNDLE-ID \"PROCESS NAME\""))
                 return false;
             c.bundleId = args[0];

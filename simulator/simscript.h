@@ -58,6 +58,7 @@ struct Command
     platform::DisplayInfo display; // display; undisplay: id only
     QString bundleId; // front, running
     QString processName; // front
+    bool followWindow = false; // front window: the X server's active window from now on
     QString key; // default: the defaults key; config, connect, dump: the device key
     QVariant value; // default, config: the value; notify: the user info (a map)
     QString iface; // connect, report, remove

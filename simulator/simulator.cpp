@@ -340,7 +340,12 @@ double Simulator::execute(const Command &c)
         break;
     }
     case CommandKind::Front:
-        m_sim.workspace.setFront(platform::FrontApplication { c.bundleId, c.processName });
+        if (!c.followWindow)
+            m_sim.workspace.setFront(platform::FrontApplication { c.bundleId, c.processName });
+        else if (!m_services.activeWindow)
+            scriptLog(c, QStringLiteral("cannot follow the active window: only with --sim-devices"));
+        else
+            m_sim.workspace.setFrontSource(m_services.activeWindow);
         break;
     case CommandKind::Default:
         m_sim.defaults.setValue(c.key, c.value);

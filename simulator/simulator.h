@@ -30,6 +30,9 @@ struct RealTimeServices
     platform::DistributedCenter *distributed = nullptr;
     // Posts a notification as another process would: not printed.
     std::function<void(const platform::Notification &)> inject;
+    // The desktop's front application ("front window"): the X server's
+    // active window, as the Linux driver takes it.
+    std::function<platform::FrontApplication()> activeWindow;
 };
 
 // Runs the whole driver against a script on the simulated platform and

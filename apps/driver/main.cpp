@@ -163,10 +163,12 @@ int runSimDevices(const Arguments &args, driverapp::SimOutput &out, QApplication
     services.runLoop = &runLoop;
     services.distributed = &center;
     services.inject = [&center](const platform::Notification &n) { center.postFromOutside(n); };
-    driverapp::Simulator simulator(out, args.dataFolder, &services);
     // The driver's bus name, so that the settings application finds this
-    // driver running (and can ask it to quit) instead of launching another.
+    // driver running (and can ask it to quit) instead of launching another;
+    // its front application is the X server's active window ("front window").
     platform::native::LinuxWorkspace busName{QLatin1String(platform::kDriverBundleId)};
+    services.activeWindow = [&busName] { return busName.frontApplication(); };
+    driverapp::Simulator simulator(out, args.dataFolder, &services);
     busName.setQuitHandler([&simulator] { simulator.terminate(QStringLiteral("quit request")); });
     simulator.setScript(*lines);
     platform::native::SignalWatcher signalWatcher(

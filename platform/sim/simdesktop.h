@@ -48,11 +48,18 @@ public:
     void terminate(const QString &bundleId) override;
     bool launch(const QString &path) override;
     bool open(const QString &pathOrUrl) override;
-    FrontApplication frontApplication() const override { return m_front; }
+    FrontApplication frontApplication() const override { return m_frontSource ? m_frontSource() : m_front; }
     double doubleClickInterval() const override { return 0.5; }
 
     void setRunning(const QString &bundleId, int count);
-    void setFront(const FrontApplication &front) { m_front = front; }
+    // A fixed front application; it replaces a source set before.
+    void setFront(const FrontApplication &front)
+    {
+        m_front = front;
+        m_frontSource = nullptr;
+    }
+    // Asked at each question instead (a real desktop's active window).
+    void setFrontSource(std::function<FrontApplication()> source) { m_frontSource = std::move(source); }
     // "launch", "open" and "terminate" with their path or bundle id.
     void setHook(Hook hook) { m_hook = std::move(hook); }
     const QStringList &launched() const { return m_launched; }
@@ -63,6 +70,7 @@ private:
     QHash<QString, int> m_running;
     std::multimap<QString, std::function<void()>> m_watchers;
     FrontApplication m_front;
+    std::function<FrontApplication()> m_frontSource;
     QStringList m_launched;
     QStringList m_opened;
     QStringList m_terminated;

@@ -8,19 +8,39 @@
 #include <QStandardPaths>
 #include <QString>
 
+// Starts an X server that is told -displayfd 1 and answers its display name
+// (":93") once it is ready; empty when it printed nothing by the deadline.
+inline QByteArray startDisplayServer(QProcess &process, const QString &program, const QStringList &arguments)
+{
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start(program, arguments);
+    QByteArray number;
+    const QDeadlineTimer deadline(15000);
+    while (!number.endsWith('\n') && !deadline.hasExpired() && process.state() != QProcess::NotRunning) {
+        process.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
+        number += process.readAllStandardOutput();
+    }
+    number = number.trimmed();
+    return number.isEmpty() ? QByteArray() : ':' + number;
+}
+
+// Ends a server started so.
+inline void stopDisplayServer(QProcess &process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+}
+
 class XvfbServer
 {
 public:
-    ~XvfbServer()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000)) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
+    ~XvfbServer() { stopDisplayServer(m_process); }
 
     // The display name (":93"), or empty with the reason in *why.
     QByteArray start(QString *why)
@@ -30,23 +50,13 @@ public:
             *why = QStringLiteral("Xvfb is not installed");
             return {};
         }
-        m_process.setProcessChannelMode(QProcess::SeparateChannels);
-        m_process.setStandardErrorFile(QProcess::nullDevice());
-        m_process.start(program, { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                                   QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                                   QStringLiteral("1280x800x24") });
-        QByteArray number;
-        const QDeadlineTimer deadline(15000);
-        while (!number.endsWith('\n') && !deadline.hasExpired() && m_process.state() != QProcess::NotRunning) {
-            m_process.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
-            number += m_process.readAllStandardOutput();
-        }
-        number = number.trimmed();
-        if (number.isEmpty()) {
+        const QByteArray display = startDisplayServer(m_process, program,
+            { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                QStringLiteral("1280x800x24") });
+        if (display.isEmpty())
             *why = QStringLiteral("Xvfb did not start");
-            return {};
-        }
-        return ':' + number;
+        return display;
     }
 
 private:

@@ -6,12 +6,19 @@
 #include <QStandardPaths>
 
 #include "platform/plist.h"
+#include "platform/stringtable.h"
 #include "support_jsonprocess.h"
 
 namespace {
 
 const QString kPython = QStringLiteral("/usr/bin/python3");
 const QString kOperate = QStringLiteral(OV_FIXTURES "/../settings/atspi_operate.py");
+
+QString text(const char *key)
+{
+    static const platform::StringTable strings({ QStringLiteral("en") });
+    return strings.text(QLatin1String(key));
+}
 
 } // namespace
 
@@ -134,4 +141,29 @@ QString DesktopSession::operate(
     }
     return QString::fromUtf8(client.readAllStandardOutput()).trimmed()
         + QString::fromUtf8(client.readAllStandardError()).trimmed();
+}
+
+QString DesktopSession::chooseHotKey(int entry) const
+{
+    const QString press = QStringLiteral("press");
+    QString done = operate(QStringLiteral("page tab"), text("OVS_KC_TH"), { press });
+    if (!done.startsWith(QLatin1String("ok")))
+        return done;
+    QStringList keys { press, QStringLiteral("keys") };
+    for (int i = 0; i < entry; ++i)
+        keys << QStringLiteral("Down");
+    keys << QStringLiteral("Return");
+    done = operate(QStringLiteral("combo box"), text("OVS_KC_HL"), keys);
+    if (!done.startsWith(QLatin1String("ok")))
+        return done;
+    return operate(QStringLiteral("push button"), text("OVS_KC_OK"), { press });
+}
+
+QString DesktopSession::addApplication(const QString &path) const
+{
+    QStringList typed { QStringLiteral("press"), QStringLiteral("keys") };
+    for (const QChar c : path)
+        typed << QString(c);
+    typed << QStringLiteral("Return");
+    return operate(QStringLiteral("push button"), text("OVS_BK_Add"), typed);
 }

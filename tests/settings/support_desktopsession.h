@@ -56,6 +56,15 @@ public:
     // windows), found by its application name.
     QString operate(const QString &app, const QString &role, const QString &name, const QStringList &action) const;
 
+    // Steps a user takes in the settings application, each through
+    // operate(): the answer of the last step, or of the first that failed.
+    // In the per-key action editor: the hot-key tab, entry `entry` (from 1)
+    // of its list, OK.
+    QString chooseHotKey(int entry) const;
+    // In a per-application window: Add, then `path` typed into the file
+    // panel (characters typed without Shift) and Return.
+    QString addApplication(const QString &path) const;
+
 private:
     QTemporaryDir m_dir;
     QProcess m_xvfb;

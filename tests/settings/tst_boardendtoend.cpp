@@ -119,12 +119,7 @@ void TestBoardEndToEnd::customHotKeyMadeInTheEditor()
     done = m_session.operate(QStringLiteral("combo box"), t("OVS_BK_T8"), { press, keys, QStringLiteral("End"), QStringLiteral("Return") });
     QVERIFY2(done.startsWith(QLatin1String("ok")), qPrintable(done));
     // The editor: the hot-key tab, its list's entry 3 (Copy), OK.
-    done = m_session.operate(QStringLiteral("page tab"), t("OVS_KC_TH"), { press });
-    QVERIFY2(done.startsWith(QLatin1String("ok")), qPrintable(done));
-    done = m_session.operate(QStringLiteral("combo box"), t("OVS_KC_HL"),
-        { press, keys, QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return") });
-    QVERIFY2(done.startsWith(QLatin1String("ok")), qPrintable(done));
-    done = m_session.operate(QStringLiteral("push button"), t("OVS_KC_OK"), { press });
+    done = m_session.chooseHotKey(3);
     QVERIFY2(done.startsWith(QLatin1String("ok")), qPrintable(done));
 
     // From now on K8 copies: Command-C, in every application.
@@ -138,21 +133,11 @@ void TestBoardEndToEnd::customHotKeyMadeInTheEditor()
     done = m_session.operate(QStringLiteral("push button"),
         t("OVS_B_Apps") + QLatin1String(": ") + t("OVS_B_K"), { press });
     QVERIFY2(done.startsWith(QLatin1String("ok")), qPrintable(done));
-    QStringList typed { press, keys };
-    for (const QChar c : m_paint)
-        typed << QString(c);
-    typed << QStringLiteral("Return");
-    done = m_session.operate(QStringLiteral("push button"), t("OVS_BK_Add"), typed);
+    done = m_session.addApplication(m_paint);
     QVERIFY2(done.startsWith(QLatin1String("ok")), qPrintable(done));
     done = m_session.operate(QStringLiteral("push button"), t("OVS_BK_T8"), { press });
     QVERIFY2(done.startsWith(QLatin1String("ok")), qPrintable(done));
-    done = m_session.operate(QStringLiteral("page tab"), t("OVS_KC_TH"), { press });
-    QVERIFY2(done.startsWith(QLatin1String("ok")), qPrintable(done));
-    done = m_session.operate(QStringLiteral("combo box"), t("OVS_KC_HL"),
-        { press, keys, QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
-            QStringLiteral("Return") });
-    QVERIFY2(done.startsWith(QLatin1String("ok")), qPrintable(done));
-    done = m_session.operate(QStringLiteral("push button"), t("OVS_KC_OK"), { press });
+    done = m_session.chooseHotKey(4);
     QVERIFY2(done.startsWith(QLatin1String("ok")), qPrintable(done));
     done = m_session.operate(QStringLiteral("push button"), t("OVS_BK_OK"), { press });
     QVERIFY2(done.startsWith(QLatin1String("ok")), qPrintable(done));

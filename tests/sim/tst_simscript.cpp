@@ -190,6 +190,7 @@ void TestSimScript::parseCommand_data()
     QTest::newRow("hidopen") << "hidopen m517 0xE00002C5" << int(CommandKind::HidOpen);
     QTest::newRow("filepanel cancel") << "filepanel cancel" << int(CommandKind::FilePanel);
     QTest::newRow("front") << R"(front org.example.Paint "Paint Studio")" << int(CommandKind::Front);
+    QTest::newRow("front window") << "front window" << int(CommandKind::Front);
 }
 
 void TestSimScript::parseCommand()
@@ -248,8 +249,11 @@ void TestSimScript::parseCommand()
         QVERIFY(!c.path.has_value());
         break;
     case CommandKind::Front:
-        QCOMPARE(c.bundleId, QStringLiteral("org.example.Paint"));
-        QCOMPARE(c.processName, QStringLiteral("Paint Studio"));
+        QCOMPARE(c.followWindow, c.bundleId.isEmpty());
+        if (!c.followWindow) {
+            QCOMPARE(c.bundleId, QStringLiteral("org.example.Paint"));
+            QCOMPARE(c.processName, QStringLiteral("Paint Studio"));
+        }
         break;
     default:
         QFAIL("unexpected kind");
@@ -261,6 +265,7 @@ void TestSimScript::refusedLine_data()
     QTest::addColumn<QString>("line");
     QTest::newRow("unknown command") << "frobnicate 1";
     QTest::newRow("unterminated quote") << R"(front a "b)";
+    QTest::newRow("front of a bundle id alone") << "front org.example.Paint";
     QTest::newRow("connect without page") << "connect pen 14991-4356";
     QTest::newRow("connect of unknown product") << R"(connect pen "No Such Tablet" page=FF0A)";
     QTest::newRow("connect with bad pair") << "connect pen 14991-4356 page=FF0A pairs=FF0A";

@@ -259,6 +259,7 @@ void TestSimulate::malformedLine_data()
     QTest::newRow("config that is no dictionary") << "config \"Tevra M\" 12";
     QTest::newRow("report to no interface") << "report nothing 00";
     QTest::newRow("removal of no interface") << "remove nothing";
+    QTest::newRow("active window on the virtual clock") << "front window";
 }
 
 void TestSimulate::malformedLine()
