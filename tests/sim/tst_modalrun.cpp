@@ -70,25 +70,32 @@ void TestModalRun::deviceEventsWaitForTheAlert_data()
     QTest::addColumn<double>("closedAt");
     QTest::addColumn<QStringList>("afterClose"); // log lines, in this order, after it closed
     QTest::addColumn<QString>("exit");
+    QTest::addColumn<int>("usbRequests"); // all after it closed
 
     QTest::newRow("boot prompt, device removed")
         << QStringLiteral("alert 0 after 2\n") + bootDevice()
             + QStringLiteral("wait 0.5\nremove boot\nwait 3\n")
-        << "alertClosed" << 3.3 << QStringList { "unplug: Tevra M" } << "firmware prompt cancelled";
+        << "alertClosed" << 3.3 << QStringList { "unplug: Tevra M" } << "firmware prompt cancelled" << 0;
     QTest::newRow("boot prompt's panel, device removed")
         << QStringLiteral("filepanel cancel after 2\n") + bootDevice()
             + QStringLiteral("wait 0.5\nremove boot\nwait 3\n")
-        << "panelClosed" << 3.3 << QStringList { "unplug: Tevra M" } << "firmware prompt cancelled";
+        << "panelClosed" << 3.3 << QStringList { "unplug: Tevra M" } << "firmware prompt cancelled" << 0;
     QTest::newRow("diagnostics update alert, interfaces removed")
         << QStringLiteral("alert 0 after 2\n") + diagnosticsUpdate()
             + QStringLiteral("wait 0.5\nremove vendor\nremove desktop\nwait 3\n")
-        << "alertClosed" << 5.0 << QStringList { "unplug: Tevra M" } << "end of script";
-    QTest::newRow("remove and connect another device during the alert")
-        << QStringLiteral("alert 0 after 2\n") + diagnosticsUpdate()
+        << "alertClosed" << 5.0 << QStringList { "unplug: Tevra M" } << "end of script" << 0;
+    QTest::newRow("remove and connect another device during the alert") << QStringLiteral("alert 0 after 2\n")
+            + diagnosticsUpdate()
             + QStringLiteral(
                 "wait 0.5\nremove vendor\nconnect other \"Tevra S\" page=FF0A product=\"Tevra S\"\n"
-                "wait 3\n")
-        << "alertClosed" << 5.0 << QStringList { "unplug: Tevra M", "plug in: Tevra S" } << "end of script";
+                "wait 3\n") << "alertClosed" << 5.0 << QStringList { "unplug: Tevra M", "plug in: Tevra S" }
+                                                                        << "end of script" << 0;
+    // Its start command is three USB requests, made while its interface is
+    // bound: they go out with the held-back connection, never in the alert.
+    QTest::newRow("M517 V1 connected during the alert")
+        << QStringLiteral("alert 0 after 2\n") + diagnosticsUpdate()
+            + QStringLiteral("wait 0.5\nconnect m517 \"M517 V1\" page=FF07 product=\"M517 V1\"\nwait 3\n")
+        << "alertClosed" << 5.0 << QStringList { "plug in: M517 V1" } << "end of script" << 3;
 }
 
 void TestModalRun::deviceEventsWaitForTheAlert()
@@ -98,6 +105,7 @@ void TestModalRun::deviceEventsWaitForTheAlert()
     QFETCH(double, closedAt);
     QFETCH(QStringList, afterClose);
     QFETCH(QString, exit);
+    QFETCH(int, usbRequests);
     Run run;
     runSimulatorTwice(script, &run);
     if (QTest::currentTestFailed())
@@ -121,6 +129,10 @@ void TestModalRun::deviceEventsWaitForTheAlert()
             QVERIFY2(iface == QLatin1String("other"), line.raw.constData());
         }
     }
+    // The USB requests of a start command come with the connection.
+    for (qsizetype i = 0; i < closed; ++i)
+        QVERIFY2(run.lines[i].key != QLatin1String("usb"), run.lines[i].raw.constData());
+    QCOMPARE(run.of(QStringLiteral("usb")).size(), usbRequests);
     QCOMPARE(run.lines.last().key, QStringLiteral("exit"));
     QCOMPARE(run.lines.last().value.toString(), exit);
 }
