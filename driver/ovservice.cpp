@@ -13,6 +13,7 @@
 #include "firmware/firmwareservice.h"
 #include "firmware/ovdiawinctrl.h"
 #include "firmware/oviapwinctrl.h"
+#include "platform/modalruns.h"
 #include "platform/notificationcenter.h"
 #include "platform/platform.h"
 #include "store/ovgeometry.h"
@@ -36,6 +37,7 @@ constexpr double kDropLogInterval = 1.0;
 
 OVService::OVService(platform::Platform &platform, OVManager &manager, const QString &devKey)
     : m_platform(platform)
+    , m_timers(platform.modalRuns.defaultModeLoop())
     , m_manager(manager)
     , m_devKey(devKey)
     , m_row(store::factsFor(devKey))
@@ -59,12 +61,13 @@ void OVService::serviceInit()
         m_platform.distributed.observe(store::OVMCRequestDNotification, this,
                                        [this](const platform::Notification &n) { monitorCalibRequest(n); });
     }
-    m_atimer = m_platform.runLoop.repeat(2.0, this, [this] { checkScreens(); });
+    m_atimer = m_timers.repeat(2.0, this, [this] { checkScreens(); });
     // The first check runs at once: until it has run there is no screen to
     // map onto, and a pen used in the first 2 s would post to nowhere.
     afterIfAlive(0, [this] { checkScreens(); });
-    m_exchange = firmware::DeviceExchange::create(m_platform.runLoop, m_devKey);
-    m_deviceInfo = firmware::DeviceInfo::create(m_exchange, m_platform.runLoop, m_platform.defaults);
+    // A reply held back by an alert must not find its deadline passed.
+    m_exchange = firmware::DeviceExchange::create(m_timers, m_devKey);
+    m_deviceInfo = firmware::DeviceInfo::create(m_exchange, m_timers, m_platform.defaults);
     m_firmwareLink = makeFirmwareLink(*this);
     m_deviceInfo->setShowUpdateAlert([this] { showUpdateAlert(); });
     m_configMan = std::make_unique<store::OVPublicObject>(m_platform, m_devKey, store::StoreVariant::Driver);
@@ -74,7 +77,7 @@ void OVService::serviceInit()
 void OVService::afterIfAlive(double seconds, std::function<void()> fn)
 {
     std::weak_ptr<bool> alive = m_alive;
-    m_platform.runLoop.after(seconds, this, [alive, fn = std::move(fn)] {
+    m_timers.after(seconds, this, [alive, fn = std::move(fn)] {
         if (auto a = alive.lock(); a && *a)
             fn();
     });
@@ -403,10 +406,10 @@ void OVService::cleanup()
         m_configMan->cleanup();
         m_configMan.reset();
     }
-    m_platform.runLoop.cancel(m_atimer);
+    m_timers.cancel(m_atimer);
     m_atimer = 0;
     wheelCleanup();
-    m_platform.runLoop.cancelAll(this);
+    m_timers.cancelAll(this);
     m_platform.local.removeObserver(this);
     m_platform.distributed.removeObserver(this);
 }

@@ -236,7 +236,8 @@ private:
     // A run ends as if cancelled when the settings application goes away.
     void watchCalibrationRequester();
     void checkScreens();
-    // Runs fn after `seconds` on the main loop unless the service is gone.
+    // Runs fn after `seconds` on the main loop unless the service is gone;
+    // due during a modal run, once that run has ended.
     void afterIfAlive(double seconds, std::function<void()> fn);
     // True while the service that made `alive` is neither gone nor cleaned up.
     static bool isAlive(const std::weak_ptr<bool> &alive);
@@ -266,6 +267,9 @@ private:
     void wheelCleanup();
 
     platform::Platform &m_platform;
+    // Every timer of the service and of its firmware objects: they wait for
+    // an open alert or panel as the device's reports do.
+    platform::RunLoop &m_timers;
     OVManager &m_manager;
     QString m_devKey;
     // The model's facts, looked up once.

@@ -50,11 +50,11 @@ void OVService::wheelCenterKey(bool press)
 {
     if (m_cleanedUp)
         return;
-    m_platform.runLoop.cancel(m_wkcTimer);
+    m_timers.cancel(m_wkcTimer);
     m_wkcTimer = 0;
     if (press) {
         // A second press report while the button is held starts the wait over.
-        m_wkcTimer = m_platform.runLoop.after(kLongPressSeconds, this, [this] { prepareRKCLong(); });
+        m_wkcTimer = m_timers.after(kLongPressSeconds, this, [this] { prepareRKCLong(); });
         m_wkcDown = true;
         return;
     }
@@ -122,7 +122,7 @@ QVariantMap OVService::searchWheelKeyCusForAct(const QVariantMap &set, qint64 in
 
 void OVService::prepareRKC(const platform::FrontApplication &front)
 {
-    m_platform.runLoop.cancel(m_wkcTimer);
+    m_timers.cancel(m_wkcTimer);
     m_wkcTimer = 0;
     if (!m_configMan)
         return;
@@ -153,7 +153,7 @@ void OVService::prepareRKC(const platform::FrontApplication &front)
 
 void OVService::wheelCleanup()
 {
-    m_platform.runLoop.cancel(m_wkcTimer);
+    m_timers.cancel(m_wkcTimer);
     m_wkcTimer = 0;
     m_wkcDown = false;
     if (m_wfiCtrl) {

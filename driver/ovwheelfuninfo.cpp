@@ -12,6 +12,7 @@
 #include "driver/ovmanager.h"
 #include "driver/ovservice.h"
 #include "platform/displays.h"
+#include "platform/modalruns.h"
 #include "platform/platform.h"
 #include "platform/strings.h"
 #include "platform/windowspace.h"
@@ -84,7 +85,7 @@ OVWheelFunInfo::OVWheelFunInfo(platform::Platform &platform, const QString &devK
 
 OVWheelFunInfo::~OVWheelFunInfo()
 {
-    m_platform.runLoop.cancelAll(this);
+    m_platform.modalRuns.defaultModeLoop().cancelAll(this);
     if (m_shown)
         dismiss();
 }
@@ -181,8 +182,11 @@ void OVWheelFunInfo::showWindow()
     }
     setWindowShown(m_window.get(), windowName(), m_shown, true, m_manager.windowObservers());
     prepareKey();
-    m_platform.runLoop.cancel(m_atimer);
-    m_atimer = m_platform.runLoop.after(kDismissSeconds, this, [this] { dismiss(); });
+    // The device's panel: its timer waits for an open alert as the device
+    // does, so the panel stays up with the alert rather than vanish under it.
+    platform::RunLoop &timers = m_platform.modalRuns.defaultModeLoop();
+    timers.cancel(m_atimer);
+    m_atimer = timers.after(kDismissSeconds, this, [this] { dismiss(); });
 }
 
 void OVWheelFunInfo::prepareKey()
@@ -205,7 +209,7 @@ void OVWheelFunInfo::prepareKey()
 
 void OVWheelFunInfo::dismiss()
 {
-    m_platform.runLoop.cancel(m_atimer);
+    m_platform.modalRuns.defaultModeLoop().cancel(m_atimer);
     m_atimer = 0;
     setWindowShown(m_window.get(), windowName(), m_shown, false, m_manager.windowObservers());
 }

@@ -106,7 +106,7 @@ OVDIAWinCtrl::~OVDIAWinCtrl()
 {
     *m_alive = false;
     m_platform.distributed.removeObserver(this);
-    m_platform.runLoop.cancelAll(this);
+    m_platform.modalRuns.defaultModeLoop().cancelAll(this);
     orderOut();
 }
 
@@ -200,7 +200,8 @@ QString OVDIAWinCtrl::fieldText(const QString &outlet) const
 void OVDIAWinCtrl::later(double seconds, std::function<void(OVDIAWinCtrl &)> fn)
 {
     std::weak_ptr<bool> alive = m_alive;
-    m_platform.runLoop.after(seconds, this, [this, alive, fn = std::move(fn)] {
+    // The device's timers: due while an alert is open, they run after it.
+    m_platform.modalRuns.defaultModeLoop().after(seconds, this, [this, alive, fn = std::move(fn)] {
         if (auto a = alive.lock(); a && *a)
             fn(*this);
     });

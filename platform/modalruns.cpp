@@ -2,14 +2,25 @@
 
 #include <algorithm>
 
+#include "platform/defaultmoderunloop.h"
 #include "platform/runloop.h"
 
 namespace platform {
+
+ModalRuns::ModalRuns(RunLoop *runLoop)
+    : m_runLoop(runLoop)
+    , m_defaultMode(std::make_unique<DefaultModeRunLoop>(*this))
+{ }
 
 ModalRuns::~ModalRuns()
 {
     if (m_runLoop)
         m_runLoop->cancelAll(this);
+}
+
+RunLoop &ModalRuns::defaultModeLoop()
+{
+    return *m_defaultMode;
 }
 
 ModalRuns::Scope::Scope(ModalRuns *runs, std::function<void()> close)

@@ -2,11 +2,13 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace platform {
 
 class RunLoop;
+class DefaultModeRunLoop;
 
 // The modal runs of a program (an alert, a file panel, the settings
 // application's per-key editor): each spins a nested event loop, and its
@@ -24,14 +26,18 @@ class ModalRuns
 public:
     // runLoop: where held-back work goes once the last run ends; without one
     // it runs as the last run ends.
-    explicit ModalRuns(RunLoop *runLoop = nullptr)
-        : m_runLoop(runLoop)
-    { }
+    explicit ModalRuns(RunLoop *runLoop = nullptr);
     ~ModalRuns();
     ModalRuns(const ModalRuns &) = delete;
     ModalRuns &operator=(const ModalRuns &) = delete;
 
     void setRunLoop(RunLoop *runLoop) { m_runLoop = runLoop; }
+    RunLoop *runLoop() const { return m_runLoop; }
+
+    // The run loop for the timers of device services and their firmware
+    // objects: the run loop set here, whose timers wait for the modal runs as
+    // device events do (DefaultModeRunLoop). Needs the run loop.
+    RunLoop &defaultModeLoop();
 
     // The number of modal runs active now.
     int depth() const { return m_depth; }
@@ -104,6 +110,8 @@ private:
     std::vector<const void *> m_owners;
     std::deque<std::function<void()>> m_held;
     std::function<void()> m_settled;
+    // Last: its held-back timers die before the queue that holds them.
+    std::unique_ptr<DefaultModeRunLoop> m_defaultMode;
 };
 
 } // namespace platform

@@ -549,12 +549,19 @@ void TestHidrawManager::heldBackDuringAnAlert()
         [&](const InputReport &report) { reports.append(bytesOf(report.bytes)); }, 64);
 
     QStringList order;
+    // A device service's screen check, due many times while the box is open.
+    platform::RunLoop &timers = runs.defaultModeLoop();
+    const platform::RunLoop::TimerId check
+        = timers.repeat(0.01, this, [&] { order << QStringLiteral("check"); });
     // What the driver's delegate does with a signal during a modal run.
     SignalWatcher watcher([&] {
         order << QStringLiteral("signal");
         if (runs.depth() > 0)
             runs.beginEnding();
-        runs.deliver([&] { order << QStringLiteral("terminated"); });
+        runs.deliver([&] {
+            order << QStringLiteral("terminated");
+            timers.cancel(check);
+        });
     });
     const QByteArray pen = QByteArray::fromHex("02A10010203040506070");
     // The report is read while the box is open, then the removal comes and
@@ -562,8 +569,8 @@ void TestHidrawManager::heldBackDuringAnAlert()
     QTimer::singleShot(50, [&] { m_calls->sendReport(dev("hidraw1"), pen); });
     QTimer readBack;
     QObject::connect(&readBack, &QTimer::timeout, [&] {
-        if (runs.heldBack() == 0)
-            return; // not read yet
+        if (runs.heldBack() < 2)
+            return; // not read yet: only the screen check waits
         readBack.stop();
         made->nodeRemoved(QString(), dev("hidraw1"));
         ::raise(SIGTERM);
@@ -576,7 +583,8 @@ void TestHidrawManager::heldBackDuringAnAlert()
     QCOMPARE(answer, 0);
     QCOMPARE(removedDuringAlert, 0);
     QVERIFY(reports.isEmpty());
-    QTRY_COMPARE(order, (QStringList { "signal", "alert returned", "terminated" }));
+    // The check waited with the report and ran once, in its turn.
+    QTRY_COMPARE(order, (QStringList { "signal", "alert returned", "check", "terminated" }));
     QCOMPARE(reports, QList<QByteArray> { pen });
     QCOMPARE(m_removed, m_matched);
     m_system->setModalRuns(nullptr);

@@ -2,6 +2,7 @@
 
 #include <QTest>
 
+#include "platform/defaultmoderunloop.h"
 #include "platform/modalruns.h"
 #include "platform/sim/simrunloop.h"
 
@@ -15,6 +16,8 @@ private slots:
     void heldBackWorkWaitsForTheLastRunAndItsCaller();
     void endingClosesRunsInnermostFirstAndRefusesNewOnes();
     void onlyTheOwnersRunsAreEnded();
+    void timersDueDuringARunWaitForIt_data();
+    void timersDueDuringARunWaitForIt();
 };
 
 // The fault this guards against: work done as the run ends would still run
@@ -108,6 +111,75 @@ void TestModalRuns::onlyTheOwnersRunsAreEnded()
     QVERIFY(!runs.isEnding());
     theirs.reset();
     mine.reset();
+}
+
+void TestModalRuns::timersDueDuringARunWaitForIt_data()
+{
+    QTest::addColumn<bool>("repeating");
+    QTest::addColumn<double>("openFor"); // seconds the run stays open, from 0
+    QTest::addColumn<QString>("cancel"); // "", "cancel" or "cancelAll", during the run
+    QTest::addColumn<QStringList>("during");
+    QTest::addColumn<QStringList>("after"); // once the run has ended and its caller gone on
+
+    QTest::newRow("outside a run: at its time")
+        << false << 0.0 << "" << QStringList { "timer@1" } << QStringList { "timer@1", "caller", "report" };
+    QTest::newRow("one-shot due in the run: after the report held before it")
+        << false << 3.0 << "" << QStringList() << QStringList { "caller", "report", "timer@3" };
+    QTest::newRow("repeating, due three times in the run: once")
+        << true << 3.5 << "" << QStringList() << QStringList { "caller", "report", "timer@3.5" };
+    QTest::newRow("cancelled while it waits")
+        << false << 3.0 << "cancel" << QStringList() << QStringList { "caller", "report" };
+    QTest::newRow("owner's timers cancelled while one waits")
+        << true << 3.0 << "cancelAll" << QStringList() << QStringList { "caller", "report" };
+}
+
+// The fault this guards against: a device's reply, held back by an alert,
+// found the exchange's deadline already passed; and a screen check that
+// came due behind a held-back removal ran on the service that removal freed.
+void TestModalRuns::timersDueDuringARunWaitForIt()
+{
+    QFETCH(bool, repeating);
+    QFETCH(double, openFor);
+    QFETCH(QString, cancel);
+    QFETCH(QStringList, during);
+    QFETCH(QStringList, after);
+
+    SimRunLoop loop;
+    ModalRuns runs(&loop);
+    platform::RunLoop &timers = runs.defaultModeLoop();
+    const int owner = 0;
+    QStringList order;
+    const auto fired = [&] { order << QStringLiteral("timer@%1").arg(loop.now()); };
+    const platform::RunLoop::TimerId id
+        = repeating ? timers.repeat(1, &owner, fired) : timers.after(1, &owner, fired);
+    if (openFor == 0) {
+        loop.advance(1.5);
+        QCOMPARE(order, during);
+        order << "caller";
+        runs.deliver([&] { order << "report"; });
+        QCOMPARE(order, after);
+        return;
+    }
+    {
+        const ModalRuns::Scope run(&runs);
+        loop.advance(0.5);
+        runs.deliver([&] { order << "report"; });
+        loop.advance(openFor - 0.5);
+        QCOMPARE(order, during);
+        if (cancel == QLatin1String("cancel"))
+            timers.cancel(id);
+        else if (cancel == QLatin1String("cancelAll"))
+            timers.cancelAll(&owner);
+    }
+    order << "caller";
+    loop.drain();
+    QCOMPARE(order, after);
+    // A repeating timer goes on at its own times.
+    order.clear();
+    loop.advance(1.0);
+    QCOMPARE(order.size(), repeating && cancel.isEmpty() ? 1 : 0);
+    timers.cancelAll(&owner);
+    QCOMPARE(static_cast<platform::DefaultModeRunLoop &>(timers).timerCount(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestModalRuns)

@@ -28,6 +28,17 @@ QString diagnosticsUpdate()
         "press OVDIAWinCtrl bView2\n");
 }
 
+// The same window with its update alert opened at once, while the window's
+// version request is still out.
+QString diagnosticsUpdateAtOnce()
+{
+    return QStringLiteral(
+        "connect desktop \"Tevra M\" page=1 usage=2 product=\"Tevra M\"\n"
+        "connect vendor \"Tevra M\" page=FF0A pairs=FF0A:1,FF0B:1,FF0C:1 product=\"Tevra M\"\n"
+        "notify OVCFGDiaSDNotification {\"14991-4356\": \"Tevra M\"}\n"
+        "press OVDIAWinCtrl bView2\n");
+}
+
 qsizetype indexOfLog(const Run &run, const QString &prefix)
 {
     for (qsizetype i = 0; i < run.lines.size(); ++i) {
@@ -47,6 +58,9 @@ private slots:
     void deviceEventsWaitForTheAlert_data();
     void deviceEventsWaitForTheAlert();
     void quitRequestAnswersTheAlertFirst();
+    void deviceTimersWaitForTheAlert_data();
+    void deviceTimersWaitForTheAlert();
+    void replyHeldBackBeatsItsDeadline();
 };
 
 void TestModalRun::deviceEventsWaitForTheAlert_data()
@@ -56,25 +70,32 @@ void TestModalRun::deviceEventsWaitForTheAlert_data()
     QTest::addColumn<double>("closedAt");
     QTest::addColumn<QStringList>("afterClose"); // log lines, in this order, after it closed
     QTest::addColumn<QString>("exit");
+    QTest::addColumn<int>("usbRequests"); // all after it closed
 
     QTest::newRow("boot prompt, device removed")
         << QStringLiteral("alert 0 after 2\n") + bootDevice()
             + QStringLiteral("wait 0.5\nremove boot\nwait 3\n")
-        << "alertClosed" << 3.3 << QStringList { "unplug: Tevra M" } << "firmware prompt cancelled";
+        << "alertClosed" << 3.3 << QStringList { "unplug: Tevra M" } << "firmware prompt cancelled" << 0;
     QTest::newRow("boot prompt's panel, device removed")
         << QStringLiteral("filepanel cancel after 2\n") + bootDevice()
             + QStringLiteral("wait 0.5\nremove boot\nwait 3\n")
-        << "panelClosed" << 3.3 << QStringList { "unplug: Tevra M" } << "firmware prompt cancelled";
+        << "panelClosed" << 3.3 << QStringList { "unplug: Tevra M" } << "firmware prompt cancelled" << 0;
     QTest::newRow("diagnostics update alert, interfaces removed")
         << QStringLiteral("alert 0 after 2\n") + diagnosticsUpdate()
             + QStringLiteral("wait 0.5\nremove vendor\nremove desktop\nwait 3\n")
-        << "alertClosed" << 5.0 << QStringList { "unplug: Tevra M" } << "end of script";
-    QTest::newRow("remove and connect another device during the alert")
-        << QStringLiteral("alert 0 after 2\n") + diagnosticsUpdate()
+        << "alertClosed" << 5.0 << QStringList { "unplug: Tevra M" } << "end of script" << 0;
+    QTest::newRow("remove and connect another device during the alert") << QStringLiteral("alert 0 after 2\n")
+            + diagnosticsUpdate()
             + QStringLiteral(
                 "wait 0.5\nremove vendor\nconnect other \"Tevra S\" page=FF0A product=\"Tevra S\"\n"
-                "wait 3\n")
-        << "alertClosed" << 5.0 << QStringList { "unplug: Tevra M", "plug in: Tevra S" } << "end of script";
+                "wait 3\n") << "alertClosed" << 5.0 << QStringList { "unplug: Tevra M", "plug in: Tevra S" }
+                                                                        << "end of script" << 0;
+    // Its start command is three USB requests, made while its interface is
+    // bound: they go out with the held-back connection, never in the alert.
+    QTest::newRow("M517 V1 connected during the alert")
+        << QStringLiteral("alert 0 after 2\n") + diagnosticsUpdate()
+            + QStringLiteral("wait 0.5\nconnect m517 \"M517 V1\" page=FF07 product=\"M517 V1\"\nwait 3\n")
+        << "alertClosed" << 5.0 << QStringList { "plug in: M517 V1" } << "end of script" << 3;
 }
 
 void TestModalRun::deviceEventsWaitForTheAlert()
@@ -84,6 +105,7 @@ void TestModalRun::deviceEventsWaitForTheAlert()
     QFETCH(double, closedAt);
     QFETCH(QStringList, afterClose);
     QFETCH(QString, exit);
+    QFETCH(int, usbRequests);
     Run run;
     runSimulatorTwice(script, &run);
     if (QTest::currentTestFailed())
@@ -100,13 +122,17 @@ void TestModalRun::deviceEventsWaitForTheAlert()
     }
     // Nothing goes to an interface after its removal reached the driver.
     const qsizetype unplug = indexOfLog(run, QStringLiteral("unplug: "));
-    for (qsizetype i = unplug; i < run.lines.size(); ++i) {
+    for (qsizetype i = unplug; unplug >= 0 && i < run.lines.size(); ++i) {
         const Line &line = run.lines[i];
         if (line.key == QLatin1String("setReport")) {
             const QString iface = line.value.toObject().value(QLatin1String("iface")).toString();
             QVERIFY2(iface == QLatin1String("other"), line.raw.constData());
         }
     }
+    // The USB requests of a start command come with the connection.
+    for (qsizetype i = 0; i < closed; ++i)
+        QVERIFY2(run.lines[i].key != QLatin1String("usb"), run.lines[i].raw.constData());
+    QCOMPARE(run.of(QStringLiteral("usb")).size(), usbRequests);
     QCOMPARE(run.lines.last().key, QStringLiteral("exit"));
     QCOMPARE(run.lines.last().value.toString(), exit);
 }
@@ -132,6 +158,77 @@ void TestModalRun::quitRequestAnswersTheAlertFirst()
     QCOMPARE(run.lines.last().key, QStringLiteral("exit"));
     QCOMPARE(run.lines.last().value.toString(), QStringLiteral("quit request"));
     QVERIFY(run.lines.last().t < 1.801);
+}
+
+void TestModalRun::deviceTimersWaitForTheAlert_data()
+{
+    QTest::addColumn<QString>("setup"); // before the alert opens at 0 s
+    QTest::addColumn<QString>("key"); // the timer's first effect: a line of this key
+    QTest::addColumn<QString>("match"); // whose raw text holds this
+
+    // Pressed at 0 s, the wheel's centre opens the panel after 3 s.
+    QTest::newRow("wheel long press")
+        << QStringLiteral("connect k \"Kalverin S\" page=FF0A\nreport k 02F0080300000000\n") << "window"
+        << "\"OVWheelFunInfo\"";
+    QTest::newRow("a pen display's second start report 0.5 s later")
+        << QStringLiteral("connect s \"Sorvi 16Pro\" page=FF0A\n") << "setReport"
+        << "\"0902020000000000\"";
+    QTest::newRow("the Kalverin S's version read 1 s after binding") << QStringLiteral(
+        "connect r \"Kalverin S\" page=FF0A\nconnect c \"Kalverin S\" page=FF0B pairs=FF0B:1,FF0C:1\n")
+                                                                     << "setReport"
+                                                                     << "\"iface\":\"c\"";
+}
+
+// A device service's timer that comes due while an alert is open runs once
+// it has closed, as the device's own reports do.
+void TestModalRun::deviceTimersWaitForTheAlert()
+{
+    QFETCH(QString, setup);
+    QFETCH(QString, key);
+    QFETCH(QString, match);
+    Run run;
+    runSimulatorTwice(
+        QStringLiteral("alert 0 after 4\n") + setup + diagnosticsUpdateAtOnce() + QStringLiteral("wait 6\n"),
+        &run);
+    if (QTest::currentTestFailed())
+        return;
+    const qsizetype closed = run.indexOf(QStringLiteral("alertClosed"));
+    QVERIFY2(closed >= 0, run.out.constData());
+    QCOMPARE(run.lines[closed].t, 4.0);
+    qsizetype first = -1;
+    for (qsizetype i = 0; i < run.lines.size() && first < 0; ++i) {
+        if (run.lines[i].key == key && run.lines[i].raw.contains(match.toUtf8()))
+            first = i;
+    }
+    QVERIFY2(first > closed, run.out.constData());
+    QCOMPARE(run.lines[first].t, 4.0);
+}
+
+// The diagnostics window's version request is out when its update alert
+// opens; the device answers within the deadline, while the alert is open.
+// The reply waits for the alert and the deadline with it: the exchange ends
+// with the reply, whose hardware version the next update alert shows.
+void TestModalRun::replyHeldBackBeatsItsDeadline()
+{
+    Run run;
+    runSimulatorTwice(QStringLiteral("alert 0 after 2\n") + diagnosticsUpdateAtOnce()
+            + QStringLiteral("wait 0.3\n") + simfw::versionReplyLine(QStringLiteral("vendor"), 1, 15, 3, 7)
+            + QStringLiteral("wait 3\npress OVDIAWinCtrl bView2\nwait 1\n"),
+        &run);
+    if (QTest::currentTestFailed())
+        return;
+    const qsizetype closed = run.indexOf(QStringLiteral("alertClosed"));
+    QVERIFY2(closed >= 0, run.out.constData());
+    const auto requests = simfw::requestsOf(run);
+    QVERIFY2(requests.size() == 1, run.out.constData());
+    QCOMPARE(requests[0].word2, quint16(0x0202)); // the version record, at 0 s
+    QCOMPARE(requests[0].t, 0.0);
+    for (const Line &line : run.of(QStringLiteral("log")))
+        QVERIFY2(!line.value.toString().contains(QLatin1String("cannot read reply")), line.raw.constData());
+    const QList<Line> alerts = run.of(QStringLiteral("alert"));
+    QCOMPARE(alerts.size(), 2);
+    const QString message = alerts[1].value.toObject().value(QLatin1String("message")).toString();
+    QVERIFY2(message.contains(QLatin1String("3.07")), qPrintable(message));
 }
 
 QTEST_GUILESS_MAIN(TestModalRun)
