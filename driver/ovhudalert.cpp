@@ -148,17 +148,18 @@ QRectF noticeScreenRect(const NoticeScreenInput &input, const QRectF &previous)
     }
 }
 
-NoticeLayout noticeLayout(const QRectF &screenFrame, double messageWidth)
+NoticeLayout noticeLayout(const QRectF &screenFrame, double messageWidth, double scale)
 {
     // The limit comes from the creation frame, not from the frame the last
     // message left behind: otherwise one long message would shrink the room
     // of every later one, and on a narrow screen turn it negative.
-    const double limit = screenFrame.width() / 2 - hud::kWidth / 2 - hud::kTextX - 10;
+    const double limit = screenFrame.width() / 2 - (hud::kWidth / 2 + hud::kTextX + 10) * scale;
+    const double textWidth = std::max(0.0, std::min((messageWidth + 10) * scale, limit));
+    const double width = textWidth + (hud::kTextX + 10) * scale;
     NoticeLayout layout;
-    layout.textWidth = std::max(0.0, std::min(messageWidth + 10, limit));
-    const double width = layout.textWidth + hud::kTextX + 10;
-    layout.window = QRectF(
-        screenFrame.center().x() - width / 2, screenFrame.y() + hud::kBottomGap, width, hud::kHeight);
+    layout.textWidth = textWidth / scale;
+    layout.window = QRectF(screenFrame.center().x() - width / 2, screenFrame.y() + hud::kBottomGap * scale,
+        width, hud::kHeight * scale);
     return layout;
 }
 
@@ -259,7 +260,9 @@ QRectF OVHUDAlert::mCurScreenRect()
 void OVHUDAlert::showWindowToUpdateFrameWithMessage(const QString &message)
 {
     const QRectF screen = mCurScreenRect();
-    const NoticeLayout layout = noticeLayout(screen, messageWidth(m_textfont, message));
+    const platform::WindowSpace space = m_platform.displays.windowSpace();
+    const NoticeLayout layout
+        = noticeLayout(screen, messageWidth(m_textfont, message), platform::usableScale(space));
     m_frame = layout.window;
     m_text = message.isEmpty() ? QStringLiteral(" ") : message;
     if (m_window) {
@@ -267,11 +270,9 @@ void OVHUDAlert::showWindowToUpdateFrameWithMessage(const QString &message)
             int(hud::kTextX), int(hud::kTextY), int(layout.textWidth), int(hud::kTextHeight));
         m_textf->setText(
             QFontMetricsF(m_textfont).elidedText(m_text, Qt::ElideRight, std::max(0.0, layout.textWidth)));
-        const QRectF bounds = boundsTopLeftFromFrameBottomLeft(
-            layout.window, mainScreenHeight(m_platform.displays.displays()));
         const QList<platform::DisplayInfo> displays = m_platform.displays.displays();
-        m_window->setGeometry(
-            platform::windowRectFromBounds(bounds, displays, m_platform.displays.windowSpace()).toRect());
+        const QRectF bounds = boundsTopLeftFromFrameBottomLeft(layout.window, mainScreenHeight(displays));
+        m_window->setGeometry(platform::windowRectFromBounds(bounds, displays, space).toRect());
     }
     if (m_manager.windowObservers().notice)
         m_manager.windowObservers().notice(m_text);

@@ -71,10 +71,15 @@ inline constexpr double kFontPixels = 18;
 inline constexpr double kDismissSeconds = 1.5;
 } // namespace hud
 
-// messageWidth: the message measured in the notice's font. The text width is
-// capped at half the screen less the fixed parts of the creation frame, so a
-// long message is cut at the tail; never below 0.
-NoticeLayout noticeLayout(const QRectF &screenFrame, double messageWidth);
+// messageWidth: the message measured in the notice's font, in points. The
+// text width is capped at half the screen less the fixed parts of the
+// creation frame, so a long message is cut at the tail; never below 0.
+// The notice's sizes are points, the window system's logical pixels; the
+// screen is in the desktop's units, which are device pixels: `scale` is the
+// device pixels per point (the window system's scale factor, > 0), so that on a
+// scaled desktop the notice keeps its size in points, and its contents fit
+// it. `window` comes out in the desktop's units, `textWidth` in points.
+NoticeLayout noticeLayout(const QRectF &screenFrame, double messageWidth, double scale = 1.0);
 
 // Observers of the driver's own windows, for the simulator's output: the text
 // of every notice, and windows shown or hidden by name. Either may be empty.

@@ -169,16 +169,17 @@ void OVWheelFunInfo::setText(QLabel *label, QString &store, const QString &text)
 void OVWheelFunInfo::showWindow()
 {
     const QRectF screen = m_manager.notice().getWheelFunInfoScreenRect();
-    const QSizeF size = m_window ? QSizeF(m_window->size()) : QSizeF();
-    m_frame = QRectF(screen.x() + kLeftGap, screen.y() + (screen.height() - size.height()) * 0.5,
+    // The panel's size and gap are points, the window system's logical
+    // pixels; the screen is in the desktop's device pixels.
+    const platform::WindowSpace space = m_platform.displays.windowSpace();
+    const double scale = platform::usableScale(space);
+    const QSizeF size = (m_window ? QSizeF(m_window->size()) : QSizeF()) * scale;
+    m_frame = QRectF(screen.x() + kLeftGap * scale, screen.y() + (screen.height() - size.height()) * 0.5,
         size.width(), size.height());
     if (m_window) {
-        const QRectF bounds
-            = boundsTopLeftFromFrameBottomLeft(m_frame, mainScreenHeight(m_platform.displays.displays()));
-        m_window->move(platform::windowRectFromBounds(
-            bounds, m_platform.displays.displays(), m_platform.displays.windowSpace())
-                           .topLeft()
-                           .toPoint());
+        const QList<platform::DisplayInfo> displays = m_platform.displays.displays();
+        const QRectF bounds = boundsTopLeftFromFrameBottomLeft(m_frame, mainScreenHeight(displays));
+        m_window->move(platform::windowRectFromBounds(bounds, displays, space).topLeft().toPoint());
     }
     setWindowShown(m_window.get(), windowName(), m_shown, true, m_manager.windowObservers());
     prepareKey();

@@ -6,11 +6,6 @@ namespace platform {
 
 namespace {
 
-double usableScale(double scale)
-{
-    return std::isfinite(scale) && scale > 0 ? scale : 1.0;
-}
-
 // The display a desktop point belongs to, for its screen's corner.
 const DisplayInfo *displayHolding(const QPointF &point, const QList<DisplayInfo> &displays)
 {
@@ -34,10 +29,15 @@ QPointF screenCorner(const DisplayInfo *display, const WindowSpace &space)
 QPointF throughDisplay(const QPointF &point, const DisplayInfo *display, const WindowSpace &space)
 {
     const QPointF corner = screenCorner(display, space);
-    return corner + (point + space.mainOrigin - corner) / usableScale(space.scale);
+    return corner + (point + space.mainOrigin - corner) / usableScale(space);
 }
 
 } // namespace
+
+double usableScale(const WindowSpace &space)
+{
+    return std::isfinite(space.scale) && space.scale > 0 ? space.scale : 1.0;
+}
 
 QPointF windowPointFromBounds(
     const QPointF &point, const QList<DisplayInfo> &displays, const WindowSpace &space)
@@ -49,13 +49,13 @@ QRectF windowRectFromBounds(
     const QRectF &bounds, const QList<DisplayInfo> &displays, const WindowSpace &space)
 {
     const DisplayInfo *display = displayHolding(bounds.center(), displays);
-    return QRectF(throughDisplay(bounds.topLeft(), display, space), bounds.size() / usableScale(space.scale));
+    return QRectF(throughDisplay(bounds.topLeft(), display, space), bounds.size() / usableScale(space));
 }
 
 QPointF boundsPointFromWindow(
     const QPointF &point, const QList<DisplayInfo> &displays, const WindowSpace &space)
 {
-    const double scale = usableScale(space.scale);
+    const double scale = usableScale(space);
     const DisplayInfo *holder = nullptr;
     for (const DisplayInfo &display : displays) {
         const QRectF window(screenCorner(&display, space), display.bounds.size() / scale);

@@ -26,6 +26,10 @@ struct WindowSpace
     friend bool operator==(const WindowSpace &, const WindowSpace &) = default;
 };
 
+// Device pixels per logical pixel: the space's scale, or 1 where that is not
+// a positive finite number.
+double usableScale(const WindowSpace &space);
+
 // A rectangle of the desktop space as the window system's logical geometry,
 // mapped through the display that holds its centre (the main display, else
 // the first, when none does).

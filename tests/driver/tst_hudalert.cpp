@@ -96,17 +96,26 @@ void TestHudAlert::layout_data()
     QTest::addColumn<double>("messageWidth");
     QTest::addColumn<double>("textWidth");
     QTest::addColumn<QRectF>("window");
+    QTest::addColumn<double>("scale"); // device pixels per point
 
     // Limit on the main display: 1920 / 2 - 260 / 2 - 58 - 10 = 762.
-    QTest::newRow("short message") << kMainFrame << 100.0 << 110.0 << QRectF(871, 140, 178, 60);
+    QTest::newRow("short message") << kMainFrame << 100.0 << 110.0 << QRectF(871, 140, 178, 60) << 1.0;
     QTest::newRow("long message cut at the limit")
-        << kMainFrame << 2000.0 << 762.0 << QRectF(545, 140, 830, 60);
-    QTest::newRow("just under the limit") << kMainFrame << 751.0 << 761.0 << QRectF(545.5, 140, 829, 60);
-    QTest::newRow("empty message") << kMainFrame << 0.0 << 10.0 << QRectF(921, 140, 78, 60);
-    QTest::newRow("second display") << kRightFrame << 100.0 << 110.0 << QRectF(2471, 196, 178, 60);
+        << kMainFrame << 2000.0 << 762.0 << QRectF(545, 140, 830, 60) << 1.0;
+    QTest::newRow("just under the limit")
+        << kMainFrame << 751.0 << 761.0 << QRectF(545.5, 140, 829, 60) << 1.0;
+    QTest::newRow("empty message") << kMainFrame << 0.0 << 10.0 << QRectF(921, 140, 78, 60) << 1.0;
+    QTest::newRow("second display") << kRightFrame << 100.0 << 110.0 << QRectF(2471, 196, 178, 60) << 1.0;
     // 300 / 2 - 198 is negative: no room for text, never a negative width.
-    QTest::newRow("narrow screen") << QRectF(0, 0, 300, 200) << 100.0 << 0.0 << QRectF(116, 140, 68, 60);
-    QTest::newRow("no screen") << QRectF() << 50.0 << 0.0 << QRectF(-34, 140, 68, 60);
+    QTest::newRow("narrow screen") << QRectF(0, 0, 300, 200) << 100.0 << 0.0 << QRectF(116, 140, 68, 60)
+                                   << 1.0;
+    QTest::newRow("no screen") << QRectF() << 50.0 << 0.0 << QRectF(-34, 140, 68, 60) << 1.0;
+    // A desktop scaled by 2: the notice keeps 260 x 60 points, 140 points
+    // above the bottom edge, in a display of 1920 x 1080 device pixels.
+    QTest::newRow("scaled desktop") << kMainFrame << 100.0 << 110.0 << QRectF(782, 280, 356, 120) << 2.0;
+    // 1920 / 2 - (130 + 58 + 10) * 2 = 564 device pixels, 282 points.
+    QTest::newRow("scaled desktop, long message")
+        << kMainFrame << 2000.0 << 282.0 << QRectF(610, 280, 700, 120) << 2.0;
 }
 
 void TestHudAlert::layout()
@@ -115,8 +124,9 @@ void TestHudAlert::layout()
     QFETCH(double, messageWidth);
     QFETCH(double, textWidth);
     QFETCH(QRectF, window);
+    QFETCH(double, scale);
 
-    const driver::NoticeLayout layout = driver::noticeLayout(screen, messageWidth);
+    const driver::NoticeLayout layout = driver::noticeLayout(screen, messageWidth, scale);
     QCOMPARE(layout.textWidth, textWidth);
     QCOMPARE(layout.window, window);
 }
