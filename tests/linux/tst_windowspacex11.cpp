@@ -4,12 +4,18 @@
 // geometry is in logical pixels while RandR counts device pixels. A window
 // placed at the mapped rectangle of a display's area must show up on that
 // output, at that area's device pixels, as the server has it; a point of the
-// window maps back to the point of the displays' space. Skipped without
-// Xorg's dummy driver (Xvfb has only one output).
+// window maps back to the point of the displays' space. The driver's notice
+// and wheel-function panel and the settings application's calibration window
+// then show up where their layouts put them on that desktop, as the server
+// has them, and the calibration crosshairs are drawn at the driver's targets.
+// Skipped without Xorg's dummy driver (Xvfb has only one output).
 
 #include <memory>
+#include <optional>
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
 #include <QScreen>
 #include <QTest>
 #include <QWindow>
@@ -17,9 +23,26 @@
 #include <xcb/randr.h>
 #include <xcb/xcb.h>
 
+#include "driver/appdelegate.h"
+#include "driver/ovhudalert.h"
+#include "driver/ovhudwin.h"
+#include "driver/ovmanager.h"
+#include "driver/ovservice.h"
+#include "driver/ovwheelfuninfo.h"
 #include "platform/displayid.h"
+#include "platform/hid.h"
 #include "platform/linux/xrandrdisplays.h"
+#include "platform/platform.h"
+#include "platform/sim/simplatform.h"
 #include "platform/windowspace.h"
+#include "platform/workspace.h"
+#include "settings/calibgeometry.h"
+#include "settings/calibwin.h"
+#include "settings/calibwinctrl.h"
+#include "store/ovmodels.h"
+#include "store/ovpublicdefine.h"
+#include "store/ovpublicobject.h"
+#include "store/ovrecttext.h"
 #include "xorgdummyserver.h"
 
 using platform::DisplayInfo;
@@ -144,8 +167,90 @@ struct RandrClient
         return QRect(at->dst_x, at->dst_y, size->width, size->height);
     }
 
+    // A rectangle of a window's pixels as the server shows them; a null
+    // image when the server refuses.
+    QImage pixels(xcb_window_t window, QRect r)
+    {
+        std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> image(
+            xcb_get_image_reply(c,
+                xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window, int16_t(r.x()), int16_t(r.y()),
+                    uint16_t(r.width()), uint16_t(r.height()), ~0u),
+                nullptr),
+            &std::free);
+        // Depth 24 in 32-bit pixels, rows without padding.
+        if (!image || image->depth != 24
+            || xcb_get_image_data_length(image.get()) != r.width() * r.height() * 4)
+            return {};
+        return QImage(xcb_get_image_data(image.get()), r.width(), r.height(), QImage::Format_RGB32).copy();
+    }
+
     xcb_connection_t *c;
     xcb_window_t root;
+};
+
+// The centre of a crosshair drawn in the image on a light ground: the mean
+// of the rows and of the columns that hold a dark line `length` pixels long,
+// give or take `width` (the lines' width). Pixel indexes, as a pointer at
+// that coordinate lies in that pixel. None for an image not yet drawn (dark
+// all over) or without such a cross.
+std::optional<QPointF> crosshairIn(const QImage &image, int length, int width)
+{
+    const auto dark = [&](int x, int y) { return qGray(image.pixel(x, y)) < 96; };
+    const auto longestRun = [&](int count, auto at) {
+        int best = 0;
+        for (int i = 0, run = 0; i < count; ++i) {
+            run = at(i) ? run + 1 : 0;
+            best = std::max(best, run);
+        }
+        return best;
+    };
+    double rows = 0, columns = 0;
+    int rowCount = 0, columnCount = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        if (std::abs(longestRun(image.width(), [&](int x) { return dark(x, y); }) - length) <= width) {
+            rows += y;
+            ++rowCount;
+        }
+    }
+    for (int x = 0; x < image.width(); ++x) {
+        if (std::abs(longestRun(image.height(), [&](int y) { return dark(x, y); }) - length) <= width) {
+            columns += x;
+            ++columnCount;
+        }
+    }
+    if (!rowCount || !columnCount || rowCount > width || columnCount > width)
+        return std::nullopt;
+    return QPointF(columns / columnCount, rows / rowCount);
+}
+
+// The simulated services of one program with the live X desktop's displays
+// in place of the simulated ones.
+struct LiveDisplaysPlatform
+{
+    LiveDisplaysPlatform(platform::Displays &displays, const char *bundleId)
+        : sim(bus, QLatin1String(bundleId))
+        , platform { { sim.runLoop, sim.local, sim.distributed, displays, sim.workspace, sim.defaults,
+                         sim.strings, sim.alerts, sim.filePanels, sim.keyboard, sim.files, sim.modalRuns,
+                         sim.platform().dataFolder, sim.platform().bundleId },
+            sim.hid, sim.usb, sim.poster, sim.modifierTap }
+    { }
+
+    platform::sim::SimBus bus;
+    platform::sim::SimPlatform sim;
+    platform::Platform platform;
+};
+
+// The tablet page of a pen display mapped to one display, as the calibration
+// window asks it.
+struct PenDisplayPage : settings::CalibWinDelegate
+{
+    QVariantMap monitor;
+
+    QVariant calibConfiguration(const QString &category, const QString &key) const override
+    {
+        return category == store::OVCFGMonitor ? monitor.value(key) : QVariant();
+    }
+    void desCalib() override { }
 };
 
 } // namespace
@@ -165,6 +270,10 @@ private slots:
     void mainOriginAndScale();
     void windowOnTheOutput_data();
     void windowOnTheOutput();
+    void noticeAndPanel_data();
+    void noticeAndPanel();
+    void calibrationWindow_data();
+    void calibrationWindow();
 
 private:
     const DisplayInfo *display(bool main) const
@@ -259,6 +368,167 @@ void TestWindowSpaceX11::windowOnTheOutput()
     QCOMPARE(platform::boundsPointFromWindow(placed.center(), m_displays, space), bounds.center());
 }
 
+void TestWindowSpaceX11::noticeAndPanel_data()
+{
+    QTest::addColumn<qint64>("map");
+    QTest::addColumn<bool>("mappedToMain"); // for a one-screen mapping
+    QTest::addColumn<QRect>("output");
+
+    QTest::newRow("one screen: the other output") << qint64(2) << false << kOther;
+    QTest::newRow("one screen: the primary output") << qint64(2) << true << kPrimary;
+    QTest::newRow("the whole desktop: the primary output") << qint64(0) << false << kPrimary;
+}
+
+// The notice (260 x 60 points, centred, 140 points above the bottom edge)
+// and the wheel-function panel (60 points from the left edge, centred
+// vertically) of a Kalverin S, on the display its mapping names: points are
+// logical pixels, two device pixels each here.
+void TestWindowSpaceX11::noticeAndPanel()
+{
+    if (m_display.isEmpty())
+        QSKIP(qPrintable(m_whyNot));
+    QFETCH(qint64, map);
+    QFETCH(bool, mappedToMain);
+    QFETCH(QRect, output);
+
+    LiveDisplaysPlatform live(*m_randr, platform::kDriverBundleId);
+    driver::AppDelegate delegate(live.platform);
+    delegate.applicationDidFinishLaunching();
+    live.sim.runLoop.drain();
+    const store::ModelRow &row = store::rowFor(store::Model::KalverinS);
+    live.sim.hid.connect("r",
+        QVariantMap { { QLatin1String(platform::kHidVendorID), row.vendorId },
+            { QLatin1String(platform::kHidProductID), row.productId },
+            { QLatin1String(platform::kHidPrimaryUsagePage), 0xFF0A },
+            { QLatin1String(platform::kHidPrimaryUsage), 1 } });
+    live.sim.runLoop.drain();
+    driver::OVService *service = delegate.manager()->getCurService();
+    QVERIFY(service);
+    const DisplayInfo *mapped = display(mappedToMain);
+    QVERIFY(mapped);
+    service->configMan()->updateConfiguration(store::OVCFGMonitor, store::OVCFGMonitorMap, map);
+    service->configMan()->updateConfiguration(
+        store::OVCFGMonitor, store::OVCFGMonitorNumber, qint64(mapped->id));
+    live.sim.runLoop.drain();
+
+    // The long press opens the panel; then a notice.
+    service->prepareRKCLong();
+    live.sim.runLoop.drain();
+    QVERIFY(service->wheelFunInfo());
+    driver::OVHUDAlert &notice = delegate.manager()->notice();
+    notice.showInfo(QStringLiteral("Copy"));
+    QVERIFY(notice.window() && notice.window()->isVisible());
+    QWidget *panel = service->wheelFunInfo()->window();
+    QVERIFY(panel && panel->isVisible());
+
+    const xcb_window_t noticeWindow = xcb_window_t(notice.window()->winId());
+    QTRY_COMPARE(m_client->geometry(noticeWindow).height(), int(driver::hud::kHeight * kScale));
+    const QRect shown = m_client->geometry(noticeWindow);
+    QVERIFY2(output.contains(shown),
+        qPrintable(QStringLiteral("notice at %1,%2 %3x%4")
+                       .arg(shown.x())
+                       .arg(shown.y())
+                       .arg(shown.width())
+                       .arg(shown.height())));
+    QVERIFY(
+        std::abs((shown.left() + shown.right() + 1) / 2.0 - (output.left() + output.right() + 1) / 2.0) <= 1);
+    QCOMPARE(shown.bottom() + 1, output.bottom() + 1 - int(driver::hud::kBottomGap * kScale));
+    // The text fits the window it is drawn in.
+    QVERIFY(notice.textf()->geometry().right() < notice.window()->width());
+
+    const xcb_window_t panelWindow = xcb_window_t(panel->winId());
+    QTRY_COMPARE(m_client->geometry(panelWindow).size(), panel->size() * kScale);
+    const QRect placed = m_client->geometry(panelWindow);
+    QVERIFY(output.contains(placed));
+    QCOMPARE(placed.left(), output.left() + int(driver::OVWheelFunInfo::kLeftGap * kScale));
+    QVERIFY(std::abs((placed.top() + placed.bottom() + 1) / 2.0 - (output.top() + output.bottom() + 1) / 2.0)
+        <= 1);
+
+    delegate.applicationWillTerminate();
+}
+
+void TestWindowSpaceX11::calibrationWindow_data()
+{
+    QTest::addColumn<bool>("main");
+    QTest::addColumn<QRect>("output");
+
+    QTest::newRow("the pen display is the other output") << false << kOther;
+    QTest::newRow("the pen display is the primary output") << true << kPrimary;
+}
+
+// The calibration window covers the pen display's output exactly, and at
+// each point step the crosshair the server shows lies, within a device
+// pixel, on the target the step sends the driver: 150 pixels inside a corner
+// of the pen display, or its centre.
+void TestWindowSpaceX11::calibrationWindow()
+{
+    if (m_display.isEmpty())
+        QSKIP(qPrintable(m_whyNot));
+    QFETCH(bool, main);
+    QFETCH(QRect, output);
+    const DisplayInfo *pen = display(main);
+    QVERIFY(pen);
+
+    LiveDisplaysPlatform live(*m_randr, platform::kSettingBundleId);
+    QList<QVariantMap> steps;
+    live.bus.setPostHook([&steps](const auto &, const platform::Notification &notification) {
+        if (notification.name == store::OVMCRequestDNotification)
+            steps << notification.userInfo;
+    });
+    PenDisplayPage page;
+    page.monitor = { { store::OVCFGMonitorMap, qint64(2) }, { store::OVCFGMonitorNumber, qint64(pen->id) },
+        { store::OVCFGMonitorName, pen->productName } };
+    settings::CalibWinCtrl ctrl(live.platform, QStringLiteral("CalibWinCtrl"), &page);
+    ctrl.calibInit();
+    live.sim.runLoop.drain();
+    QVERIFY(ctrl.window()->isVisible());
+    const xcb_window_t window = xcb_window_t(ctrl.window()->winId());
+    QTRY_COMPARE(m_client->geometry(window), output);
+
+    const int inset = int(settings::calib::kTargetInset);
+    const QList<QPoint> targets { output.topLeft() + QPoint(inset, inset),
+        QPoint(output.right() + 1 - inset, output.top() + inset),
+        QPoint(output.left() + inset, output.bottom() + 1 - inset),
+        QPoint(output.right() + 1 - inset, output.bottom() + 1 - inset),
+        QPoint(output.left() + output.width() / 2, output.top() + output.height() / 2) };
+    const int half = int(settings::calib::kCrossHalf * kScale);
+    int points = 0;
+    for (int turn = 0; turn < 20 && ctrl.state() == settings::CalibWinCtrl::State::Waiting; ++turn) {
+        QVERIFY(!steps.isEmpty());
+        const QVariantMap step = steps.last();
+        if (step.contains(store::OVMCPoint)) {
+            const qint64 index = step.value(store::OVMCIndex).toLongLong();
+            QVERIFY(index >= 0 && index < targets.size());
+            const QPoint target = targets[int(index)];
+            // The step's point is in the desktop space: the primary output's
+            // corner is its origin.
+            QCOMPARE(
+                store::pointFromString(step.value(store::OVMCPoint).toString()) + QPointF(kPrimary.topLeft()),
+                QPointF(target));
+            // A box round the target, in the window.
+            const QRect box(
+                target - output.topLeft() - QPoint(half + 8, half + 8), QSize(2 * half + 16, 2 * half + 16));
+            std::optional<QPointF> cross;
+            QTRY_VERIFY2_WITH_TIMEOUT(
+                (cross = crosshairIn(m_client->pixels(window, box), 2 * half, int(kScale))),
+                qPrintable(QStringLiteral("no crosshair round target %1").arg(index)), 5000);
+            const QPointF drawn = *cross + QPointF(box.topLeft() + output.topLeft());
+            QVERIFY2(std::abs(drawn.x() - target.x()) <= 1 && std::abs(drawn.y() - target.y()) <= 1,
+                qPrintable(QStringLiteral("target %1 at %2,%3 drawn at %4,%5")
+                               .arg(index)
+                               .arg(target.x())
+                               .arg(target.y())
+                               .arg(drawn.x())
+                               .arg(drawn.y())));
+            ++points;
+        }
+        live.bus.inject({ store::OVMCResponseDNotification, QString(), { { store::OVMCValid, true } } });
+        live.sim.runLoop.drain();
+    }
+    QCOMPARE(points, 5);
+    QVERIFY(steps.last().contains(store::OVMCEnd));
+}
+
 int main(int argc, char **argv)
 {
     XorgDummyServer server;
@@ -269,7 +539,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "xcb");
         qputenv("QT_SCALE_FACTOR", QByteArray::number(kScale));
     }
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     TestWindowSpaceX11 test(display, why);
     return QTest::qExec(&test, argc, argv);
 }
