@@ -66,7 +66,7 @@ void DefaultModeRunLoop::cameDue(const std::shared_ptr<Timer> &timer)
     // the timer keeps its time exactly.
     m_runs.deliver([this, alive, timer] {
         const std::shared_ptr<bool> a = alive.lock();
-        if (!a || !*a || timer->cancelled)
+        if (!a || !*a || timer->cancelled || m_runs.isEnding())
             return;
         timer->held = false;
         if (!timer->repeating)
@@ -111,12 +111,23 @@ void DefaultModeRunLoop::cancelAll(const void *context)
 
 void DefaultModeRunLoop::post(Fn fn)
 {
-    loop().post(std::move(fn));
+    loop().post(held(std::move(fn)));
 }
 
 void DefaultModeRunLoop::postFromAnyThread(Fn fn)
 {
-    loop().postFromAnyThread(std::move(fn));
+    loop().postFromAnyThread(held(std::move(fn)));
+}
+
+RunLoop::Fn DefaultModeRunLoop::held(Fn fn)
+{
+    // Posted before an alert opened, its turn may come inside the alert's
+    // loop: it then waits, as a timer does.
+    const std::weak_ptr<bool> alive = m_alive;
+    return [this, alive, fn = std::move(fn)]() mutable {
+        if (auto a = alive.lock(); a && *a)
+            m_runs.deliver(std::move(fn));
+    };
 }
 
 double DefaultModeRunLoop::now() const

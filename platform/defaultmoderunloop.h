@@ -18,7 +18,11 @@ class ModalRuns;
 // not run at all: its owner may be gone by then (a removal held back in the
 // same run frees the service whose screen check came due).
 //
-// Everything but after() and repeat() is the underlying loop's. Timers must
+// Work posted for the next turn waits the same way when that turn comes
+// inside a modal run. Once the program is ending, a timer that comes due runs
+// no more: the device services it belongs to are about to be cleaned up.
+//
+// Everything else is the underlying loop's. Timers must
 // be cancelled here, not on the underlying loop, so that a held-back callback
 // is dropped with them. Main thread only.
 class DefaultModeRunLoop : public RunLoop
@@ -49,6 +53,7 @@ private:
     struct Timer;
     TimerId schedule(double seconds, const void *context, Fn fn, bool repeating);
     void cameDue(const std::shared_ptr<Timer> &timer);
+    Fn held(Fn fn);
     RunLoop &loop() const;
 
     ModalRuns &m_runs;

@@ -1,6 +1,7 @@
 #include "modalruns.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/defaultmoderunloop.h"
 #include "platform/runloop.h"
@@ -14,6 +15,8 @@ ModalRuns::ModalRuns(RunLoop *runLoop)
 
 ModalRuns::~ModalRuns()
 {
+    // What still waits goes while the timers' loop it may cancel on exists.
+    std::exchange(m_held, {}).clear();
     if (m_runLoop)
         m_runLoop->cancelAll(this);
 }
@@ -29,8 +32,9 @@ ModalRuns::Scope::Scope(ModalRuns *runs, std::function<void()> close)
 {
     if (!m_runs)
         return;
+    if (!m_runs->m_owners.empty() && m_runs->m_owners.back().depth == m_runs->m_depth)
+        m_owner = m_runs->m_owners.back().owner;
     ++m_runs->m_depth;
-    m_owner = m_runs->m_owners.empty() ? nullptr : m_runs->m_owners.back();
     m_ended = m_runs->m_ending;
     m_runs->m_open.push_back(this);
 }
@@ -57,7 +61,7 @@ ModalRuns::Owner::Owner(ModalRuns *runs, const void *owner)
     : m_runs(runs)
 {
     if (m_runs)
-        m_runs->m_owners.push_back(owner);
+        m_runs->m_owners.push_back({ owner, m_runs->m_depth });
 }
 
 ModalRuns::Owner::~Owner()
@@ -68,7 +72,7 @@ ModalRuns::Owner::~Owner()
 
 void ModalRuns::deliver(std::function<void()> fn)
 {
-    if (m_depth == 0 && m_held.empty()) {
+    if (!isHolding()) {
         fn();
         return;
     }

@@ -67,8 +67,9 @@ public:
         bool m_ended = false;
     };
 
-    // The runs opened while it lives belong to `owner` (a window that runs
-    // its alerts), for endRunsOf().
+    // The run opened while it lives, directly by its owner (a window that
+    // runs its alerts), belongs to `owner`, for endRunsOf(); runs opened
+    // inside that run by other code do not.
     class Owner
     {
     public:
@@ -86,6 +87,9 @@ public:
     void deliver(std::function<void()> fn);
     // The number of held-back pieces of work.
     int heldBack() const { return int(m_held.size()); }
+    // Work handed over now would wait: a run is open, or what waited for
+    // the last one has not all run yet.
+    bool isHolding() const { return m_depth > 0 || !m_held.empty(); }
 
     // Ends every open run with its default answer, innermost first, and from
     // now on every new run answers its default at once without opening: the
@@ -107,7 +111,12 @@ private:
     bool m_ending = false;
     bool m_flushPosted = false;
     std::vector<Scope *> m_open; // outermost first
-    std::vector<const void *> m_owners;
+    struct OwnerMark
+    {
+        const void *owner;
+        int depth; // the depth at which the owner opens its run
+    };
+    std::vector<OwnerMark> m_owners;
     std::deque<std::function<void()>> m_held;
     std::function<void()> m_settled;
     // Last: its held-back timers die before the queue that holds them.

@@ -21,6 +21,12 @@ constexpr size_t kMaxReport = 16384;
 // Reports read per wake-up; the rest wait for the next turn so a chatty pen
 // cannot starve the loop.
 constexpr int kReadsPerWakeUp = 64;
+// Reports held back while an alert is open: the newest ones, about 5 s of a
+// pen in range (some 200 reports a second). An alert left open for an hour
+// would otherwise hold three quarters of a million and replay an hour of
+// strokes when it closes; the newest carry the pen's and keys' state as it
+// stands.
+constexpr size_t kHeldReports = 1024;
 
 QString errorText(int error)
 {
@@ -206,21 +212,59 @@ void HidrawDevice::readAvailable()
         if (m_maxLength > 0 && bytes.size() > size_t(m_maxLength))
             bytes = bytes.first(size_t(m_maxLength));
         const quint32 reportId = m_numbered ? bytes.front() : 0;
-        if (m_modalRuns && m_modalRuns->depth() > 0) {
-            // An alert's caller is on the stack: the report waits, copied,
-            // for the alert to end.
-            m_modalRuns->deliver(
-                [this, weak = std::weak_ptr<bool>(alive), reportId, copy = QByteArray(
-                    reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size()))] {
-                    if (weak.expired() || !m_callback)
-                        return;
-                    const auto *data = reinterpret_cast<const std::uint8_t *>(copy.constData());
-                    deliverReport(reportId, std::span<const std::uint8_t>(data, size_t(copy.size())));
-                });
+        if (m_modalRuns && m_modalRuns->isHolding()) {
+            // An alert's caller is on the stack, or what waited for the alert
+            // has not all run yet: the report waits, copied, behind it.
+            holdReport(reportId, bytes);
             continue;
         }
         deliverReport(reportId, bytes);
     }
+}
+
+void HidrawDevice::holdReport(quint32 reportId, std::span<const std::uint8_t> bytes)
+{
+    m_heldReports.push_back(
+        { reportId, QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size())) });
+    if (m_heldReports.size() > kHeldReports) {
+        m_heldReports.pop_front();
+        if (!m_droppedHeld) {
+            m_droppedHeld = true;
+            qCInfo(lcLinux, "%s: cannot hold every report during an alert: the oldest are dropped",
+                qPrintable(m_node.devNode));
+        }
+    }
+    if (!m_heldQueued)
+        queueHeldReports();
+}
+
+void HidrawDevice::queueHeldReports()
+{
+    // One place in the queue for the device's reports: they reach the driver
+    // in order, and before what the device did after the first of them (its
+    // removal).
+    m_heldQueued = true;
+    m_modalRuns->deliver([this, weak = std::weak_ptr<bool>(m_alive)] {
+        if (weak.expired())
+            return;
+        m_heldQueued = false;
+        m_droppedHeld = false;
+        while (!m_heldReports.empty()) {
+            if (m_modalRuns->depth() > 0) {
+                // A report opened an alert: the rest wait for that one.
+                queueHeldReports();
+                return;
+            }
+            const HeldReport report = std::move(m_heldReports.front());
+            m_heldReports.pop_front();
+            if (!m_callback)
+                continue;
+            const auto *data = reinterpret_cast<const std::uint8_t *>(report.bytes.constData());
+            deliverReport(report.reportId, std::span<const std::uint8_t>(data, size_t(report.bytes.size())));
+            if (weak.expired())
+                return;
+        }
+    });
 }
 
 void HidrawDevice::deliverReport(quint32 reportId, std::span<const std::uint8_t> bytes)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -51,7 +52,7 @@ public:
     // outlives the device); nullptr tells nobody.
     void setReportObserver(const std::function<void(const HidDevice *)> *observer) { m_observer = observer; }
     // Reports read during a modal run of `runs` reach the callback, copied,
-    // once it has ended.
+    // once it has ended (the newest 1024 of them).
     void setModalRuns(ModalRuns *runs) { m_modalRuns = runs; }
     // Reports are delivered only while the owning manager is scheduled.
     void setDelivering(bool delivering);
@@ -76,6 +77,8 @@ private:
     void releaseGrabs();
     void updateNotifier();
     void deliverReport(quint32 reportId, std::span<const std::uint8_t> bytes);
+    void holdReport(quint32 reportId, std::span<const std::uint8_t> bytes);
+    void queueHeldReports();
 
     HidrawNode m_node;
     HidSysCalls &m_calls;
@@ -91,6 +94,15 @@ private:
     const std::function<void(const HidDevice *)> *m_observer = nullptr;
     int m_maxLength = 0;
     ModalRuns *m_modalRuns = nullptr;
+    struct HeldReport
+    {
+        quint32 reportId;
+        QByteArray bytes;
+    };
+    // Read during a modal run, to be delivered after it (the newest ones).
+    std::deque<HeldReport> m_heldReports;
+    bool m_heldQueued = false; // a delivery of them waits in the modal runs' queue
+    bool m_droppedHeld = false; // the oldest were dropped (said once)
     std::vector<std::uint8_t> m_buffer;
     // Cleared when the device is destroyed, so a read loop whose callback
     // ended the device stops there.

@@ -168,12 +168,16 @@ private slots:
     void callbackThatClosesItsDeviceStopsTheReads();
     void hotPlug();
     void heldBackDuringAnAlert();
+    void heldBackReportsAreTheNewest();
     void eventNodesAddedLaterAreSeized();
     void realHidrawNodes();
 
 private:
     QString dev(const QString &name) const { return m_dir->path() + "/dev/" + name; }
     std::unique_ptr<HidrawManager> manager(quint32 options, quint32 *result);
+    // A seizing manager with a Tevra M plugged in; *device is its interface,
+    // nullptr when it was not matched.
+    std::unique_ptr<HidrawManager> managerWithTablet(HidrawDevice **device);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<FakeSysfs> m_sysfs;
@@ -531,21 +535,31 @@ void TestHidrawManager::hotPlug()
 }
 
 // A real message box runs its own nested loop, in which the removal and a
-// SIGTERM arrive: both reach the program only after the box has closed.
+// SIGTERM arrive: both reach the program only after the box has closed, and
+// a report read as the box returns, before what waited for it has run, goes
+std::unique_ptr<HidrawManager> TestHidrawManager::managerWithTablet(HidrawDevice **device)
+{
+    quint32 result = 0;
+    auto made = manager(kHidOptionsSeize, &result);
+    const QString tablet = m_sysfs->add(
+        { "hidraw1", 3, kVendor, kTevraM, "Tevra M", "", hidFixture("vendor-tablet.hex"), {} });
+    made->nodeAdded(tablet, dev("hidraw1"));
+    *device = m_matched.size() == 1 ? static_cast<HidrawDevice *>(m_matched.first()) : nullptr;
+    return made;
+}
+
+// behind it. Once the program is ending, the timers that waited run no more.
 void TestHidrawManager::heldBackDuringAnAlert()
 {
     QtRunLoop runLoop;
     ModalRuns runs(&runLoop);
     m_system->setModalRuns(&runs);
     QtAlerts alerts(&runs);
-    quint32 result = 0;
-    auto made = manager(kHidOptionsSeize, &result);
-    const QString tablet = m_sysfs->add(
-        { "hidraw1", 3, kVendor, kTevraM, "Tevra M", "", hidFixture("vendor-tablet.hex"), {} });
-    made->nodeAdded(tablet, dev("hidraw1"));
-    QCOMPARE(m_matched.size(), 1);
+    HidrawDevice *device = nullptr;
+    const auto made = managerWithTablet(&device);
+    QVERIFY(device);
     QList<QByteArray> reports;
-    m_matched.first()->registerInputReportCallback(
+    device->registerInputReportCallback(
         [&](const InputReport &report) { reports.append(bytesOf(report.bytes)); }, 64);
 
     QStringList order;
@@ -553,17 +567,22 @@ void TestHidrawManager::heldBackDuringAnAlert()
     platform::RunLoop &timers = runs.defaultModeLoop();
     const platform::RunLoop::TimerId check
         = timers.repeat(0.01, this, [&] { order << QStringLiteral("check"); });
-    // What the driver's delegate does with a signal during a modal run.
+    // What the driver's delegate does with a signal while anything waits.
     SignalWatcher watcher([&] {
         order << QStringLiteral("signal");
-        if (runs.depth() > 0)
-            runs.beginEnding();
-        runs.deliver([&] {
+        const auto terminated = [&] {
             order << QStringLiteral("terminated");
             timers.cancel(check);
-        });
+        };
+        if (!runs.isHolding()) {
+            terminated();
+            return;
+        }
+        runs.beginEnding();
+        runs.deliver(terminated);
     });
     const QByteArray pen = QByteArray::fromHex("02A10010203040506070");
+    const QByteArray lifted = QByteArray::fromHex("02A00010203040500000");
     // The report is read while the box is open, then the removal comes and
     // the signal ends the box.
     QTimer::singleShot(50, [&] { m_calls->sendReport(dev("hidraw1"), pen); });
@@ -577,16 +596,61 @@ void TestHidrawManager::heldBackDuringAnAlert()
     });
     readBack.start(10);
     QTimer::singleShot(5000, [&] { runs.beginEnding(); }); // a guard against a box left open
-    const int answer = alerts.run(QStringLiteral("Update"), QString(), { QStringLiteral("OK"), QStringLiteral("Cancel") });
+    const int answer
+        = alerts.run(QStringLiteral("Update"), QString(), { QStringLiteral("OK"), QStringLiteral("Cancel") });
     const qsizetype removedDuringAlert = m_removed.size();
     order << QStringLiteral("alert returned");
     QCOMPARE(answer, 0);
     QCOMPARE(removedDuringAlert, 0);
     QVERIFY(reports.isEmpty());
-    // The check waited with the report and ran once, in its turn.
-    QTRY_COMPARE(order, (QStringList { "signal", "alert returned", "check", "terminated" }));
-    QCOMPARE(reports, QList<QByteArray> { pen });
+    m_calls->sendReport(dev("hidraw1"), lifted);
+    device->readAvailable();
+    QVERIFY(reports.isEmpty());
+
+    QTRY_COMPARE(order, (QStringList { "signal", "alert returned", "terminated" }));
+    QCOMPARE(reports, (QList<QByteArray> { pen, lifted }));
     QCOMPARE(m_removed, m_matched);
+    m_system->setModalRuns(nullptr);
+}
+
+// A pen left in range while an alert stays open: the newest 1024 reports
+// wait, in order, and the drop is said once.
+void TestHidrawManager::heldBackReportsAreTheNewest()
+{
+    ModalRuns runs;
+    m_system->setModalRuns(&runs);
+    HidrawDevice *device = nullptr;
+    const auto made = managerWithTablet(&device);
+    QVERIFY(device);
+    QList<int> reports;
+    device->registerInputReportCallback(
+        [&](const InputReport &report) {
+            reports.append(int(bytesOf(report.bytes).mid(2, 2).toHex().toInt(nullptr, 16)));
+        },
+        64);
+
+    const auto report = [](int n) {
+        QByteArray bytes = QByteArray::fromHex("02A10000203040506070");
+        bytes[2] = char(n >> 8);
+        bytes[3] = char(n & 0xFF);
+        return bytes;
+    };
+    QTest::ignoreMessage(QtInfoMsg,
+        QRegularExpression("hidraw1: cannot hold every report during an alert: the oldest are dropped$"));
+    {
+        const ModalRuns::Scope alert(&runs);
+        for (int n = 0; n < 1100; ++n) {
+            m_calls->sendReport(dev("hidraw1"), report(n));
+            if (n % 50 == 49)
+                device->readAvailable();
+        }
+        device->readAvailable();
+        QVERIFY(reports.isEmpty());
+    }
+    QCOMPARE(reports.size(), 1024);
+    QCOMPARE(reports.first(), 1100 - 1024);
+    QCOMPARE(reports.last(), 1099);
+    QVERIFY(std::is_sorted(reports.begin(), reports.end()));
     m_system->setModalRuns(nullptr);
 }
 

@@ -18,6 +18,8 @@ private slots:
     void onlyTheOwnersRunsAreEnded();
     void timersDueDuringARunWaitForIt_data();
     void timersDueDuringARunWaitForIt();
+    void postedWorkWhoseTurnComesInARunWaitsForIt();
+    void heldWorkGoesBeforeTheTimersLoop();
 };
 
 // The fault this guards against: work done as the run ends would still run
@@ -94,6 +96,7 @@ void TestModalRuns::onlyTheOwnersRunsAreEnded()
     QStringList closed;
     std::optional<ModalRuns::Scope> mine;
     std::optional<ModalRuns::Scope> theirs;
+    std::optional<ModalRuns::Scope> stray;
     {
         const ModalRuns::Owner owner(&runs, &window);
         mine.emplace(&runs, [&] { closed << "mine"; });
@@ -101,14 +104,19 @@ void TestModalRuns::onlyTheOwnersRunsAreEnded()
             const ModalRuns::Owner nested(&runs, &other);
             theirs.emplace(&runs, [&] { closed << "theirs"; });
         }
+        // Opened inside the window's alert by other code (an import's
+        // error alert): not the window's.
+        stray.emplace(&runs, [&] { closed << "stray"; });
     }
     const ModalRuns::Scope unowned(&runs, [&] { closed << "unowned"; });
     runs.endRunsOf(&window);
     QCOMPARE(closed, QStringList { "mine" });
     QVERIFY(mine->endedFromOutside());
     QVERIFY(!theirs->endedFromOutside());
+    QVERIFY(!stray->endedFromOutside());
     QVERIFY(!unowned.endedFromOutside());
     QVERIFY(!runs.isEnding());
+    stray.reset();
     theirs.reset();
     mine.reset();
 }
@@ -131,6 +139,10 @@ void TestModalRuns::timersDueDuringARunWaitForIt_data()
         << false << 3.0 << "cancel" << QStringList() << QStringList { "caller", "report" };
     QTest::newRow("owner's timers cancelled while one waits")
         << true << 3.0 << "cancelAll" << QStringList() << QStringList { "caller", "report" };
+    // The program ends once the run has unwound: the device's timer would
+    // start work (a firmware step) on the way out.
+    QTest::newRow("the program ending while it waits")
+        << true << 3.0 << "ending" << QStringList() << QStringList { "caller", "report" };
 }
 
 // The fault this guards against: a device's reply, held back by an alert,
@@ -170,6 +182,8 @@ void TestModalRuns::timersDueDuringARunWaitForIt()
             timers.cancel(id);
         else if (cancel == QLatin1String("cancelAll"))
             timers.cancelAll(&owner);
+        else if (cancel == QLatin1String("ending"))
+            runs.beginEnding();
     }
     order << "caller";
     loop.drain();
@@ -180,6 +194,54 @@ void TestModalRuns::timersDueDuringARunWaitForIt()
     QCOMPARE(order.size(), repeating && cancel.isEmpty() ? 1 : 0);
     timers.cancelAll(&owner);
     QCOMPARE(static_cast<platform::DefaultModeRunLoop &>(timers).timerCount(), 0);
+}
+
+// Work a device's exchange posts for its next turn (a request's answer)
+// whose turn comes inside an alert: it waits, behind what waited before it.
+void TestModalRuns::postedWorkWhoseTurnComesInARunWaitsForIt()
+{
+    SimRunLoop loop;
+    ModalRuns runs(&loop);
+    QStringList order;
+    runs.defaultModeLoop().post([&] { order << "posted"; });
+    {
+        const ModalRuns::Scope run(&runs);
+        runs.deliver([&] { order << "report"; });
+        loop.drain();
+        QVERIFY(order.isEmpty());
+    }
+    order << "caller";
+    loop.drain();
+    QCOMPARE(order, (QStringList { "caller", "report", "posted" }));
+    // Outside a run: on the next turn, as ever.
+    order.clear();
+    runs.defaultModeLoop().post([&] { order << "posted"; });
+    QVERIFY(order.isEmpty());
+    loop.drain();
+    QCOMPARE(order, QStringList { "posted" });
+}
+
+// A window parked until the runs unwind, still waiting when the program's
+// tracker goes: it goes first, while the timers' loop it cancels on exists.
+void TestModalRuns::heldWorkGoesBeforeTheTimersLoop()
+{
+    struct Parked
+    {
+        explicit Parked(ModalRuns &runs)
+            : runs(runs)
+        { }
+        ~Parked() { runs.defaultModeLoop().cancelAll(this); }
+        ModalRuns &runs;
+    };
+    SimRunLoop loop;
+    auto runs = std::make_unique<ModalRuns>(&loop);
+    {
+        const ModalRuns::Scope run(runs.get());
+        auto parked = std::make_shared<Parked>(*runs);
+        runs->deliver([parked] {});
+    }
+    QCOMPARE(runs->heldBack(), 1);
+    runs.reset();
 }
 
 QTEST_GUILESS_MAIN(TestModalRuns)
