@@ -58,9 +58,10 @@ void AppDelegate::terminate(const QString &reason)
     if (m_terminating)
         return;
     platform::ModalRuns &runs = m_platform.modalRuns;
-    if (runs.depth() > 0) {
+    if (runs.isHolding()) {
         // An alert's caller is on the stack and would go on into a driver
-        // that is cleaned up: the alerts answer their default first.
+        // that is cleaned up: the alerts answer their default first. What
+        // waited for an alert (a removal, a report) runs before the end.
         runs.beginEnding();
         if (!m_terminationHeld) {
             m_terminationHeld = true;

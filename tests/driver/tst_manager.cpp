@@ -118,6 +118,7 @@ private slots:
     void modifierTracking();
     void diagnosticsRequest();
     void termination();
+    void terminationBehindHeldBackWork();
 };
 
 void TestManager::init()
@@ -644,6 +645,30 @@ void TestManager::termination()
     QVERIFY(d.manager().services().empty());
     QCOMPARE(d.responses().size(), 1);
     QCOMPARE(d.sim.files.writeCount(), writes + 1);
+}
+
+// Asked to end as an alert has just closed, before what it held back has
+// run: the removal that came during the alert is still handled (its
+// disconnection announced), then the driver ends.
+void TestManager::terminationBehindHeldBackWork()
+{
+    Driver d;
+    d.start();
+    const QString key = store::devKeyFor(Model::TevraM);
+    d.sim.hid.connect("r", iface(Model::TevraM, 0xFF0A));
+    d.sim.runLoop.drain();
+    {
+        const platform::ModalRuns::Scope alert(&d.sim.modalRuns);
+        d.sim.modalRuns.deliver([&d] { d.sim.hid.remove("r"); });
+    }
+    d.delegate.terminate(QStringLiteral("signal"));
+    QVERIFY(d.exits.isEmpty());
+    QVERIFY(d.delegate.isTerminationHeld());
+    QVERIFY(d.manager().service(key));
+    d.sim.runLoop.drain();
+    QCOMPARE(d.exits, QStringList { "signal" });
+    QCOMPARE(d.responses().last(), (QVariantMap { { key, false } }));
+    QVERIFY(d.manager().isCleanedUp());
 }
 
 QTEST_GUILESS_MAIN(TestManager)
