@@ -18,7 +18,8 @@ NoticeDriver::NoticeDriver()
     delegate.setWindowObservers({ [this](const QString &text) { notices << text; },
         [this](const QString &name, bool shown) {
             windows.append({ name, shown });
-        } });
+        },
+        {} });
     delegate.applicationDidFinishLaunching();
     sim.runLoop.drain();
 }

@@ -89,7 +89,7 @@ void TestRKeyCusWinCtrl::okAlwaysOne()
         QVERIFY2(editor.ibTextField()->placeholderText() == placeholder, c.name);
         // The recorders add the characters they show; compare what was set.
         QVariantMap stored = editor.rkeyCusObject()->serialization();
-        for (const QString key : { QString(OVCFGRKeyCusCusCCWHK), QString(OVCFGRKeyCusCusCWHK) }) {
+        for (const QString &key : { QString(OVCFGRKeyCusCusCCWHK), QString(OVCFGRKeyCusCusCWHK) }) {
             if (stored.contains(key)) {
                 QVariantMap value = stored.value(key).toMap();
                 value.remove(QStringLiteral("characters"));
