@@ -1,9 +1,13 @@
 // Alerts and panels held open while the script goes on: what a device does
 // meanwhile reaches the driver only once the alert has been answered.
+#include <QHash>
 #include <QJsonObject>
 #include <QTest>
 
 #include "simrun.h"
+#include "simulator/simscript.h"
+#include "store/ovmodels.h"
+#include "store/ovpublicdefine.h"
 #include "support_firmwarescript.h"
 
 namespace {
@@ -49,6 +53,104 @@ qsizetype indexOfLog(const Run &run, const QString &prefix)
     return -1;
 }
 
+// The driver's device announcements ("OVCFGResponseDNotification") from line
+// `from` on, one per key, each with its line.
+QList<std::pair<qsizetype, QString>> announcementsFrom(const Run &run, qsizetype from)
+{
+    QList<std::pair<qsizetype, QString>> found;
+    for (qsizetype i = from; i < run.lines.size(); ++i) {
+        const QJsonObject notify = run.lines[i].value.toObject();
+        if (run.lines[i].key != QLatin1String("notify")
+            || notify.value(QLatin1String("name")).toString() != store::OVCFGResponseDNotification)
+            continue;
+        const QJsonObject info = notify.value(QLatin1String("userInfo")).toObject();
+        for (auto it = info.begin(); it != info.end(); ++it)
+            found.append(
+                { i, it.key() + (it.value().toBool() ? QStringLiteral(" true") : QStringLiteral(" false")) });
+    }
+    return found;
+}
+
+std::optional<driverapp::Command> commandOf(const QString &line)
+{
+    return driverapp::parseLine(line, 0).command;
+}
+
+// A removal that an alert holds back prints nothing when the script makes
+// it. A `defaults` line right before each `remove` marks that moment in the
+// output: the interface is gone from its "defaults" line on.
+QString markRemovals(const QString &script)
+{
+    QStringList marked;
+    for (const QString &line : script.split(QLatin1Char('\n'))) {
+        const auto command = commandOf(line);
+        if (command && command->kind == driverapp::CommandKind::Remove)
+            marked << QStringLiteral("defaults");
+        marked << line;
+    }
+    return marked.join(QLatin1Char('\n'));
+}
+
+// The first line that sends something to a device after it went, empty
+// when there is none: an output report to an interface from the moment the
+// script removed it, a USB request to a device from the removal of its last
+// interface, and either once the driver announced the device gone. The
+// script is marked by markRemovals() and connects no interface again.
+QByteArray sentAfterRemoval(const Run &run, const QString &markedScript)
+{
+    QHash<QString, QString> deviceOf; // interface -> device key
+    QHash<QString, int> connected; // device key -> its interfaces connected
+    QHash<QString, qsizetype> interfaceGone; // interface -> the line it is gone from
+    QHash<QString, qsizetype> deviceGone; // device key -> the line it is gone from
+    const auto gone = [](QHash<QString, qsizetype> &table, const QString &name, qsizetype at) {
+        table.insert(name, std::min(table.value(name, at), at));
+    };
+    qsizetype mark = -1;
+    for (const QString &line : markedScript.split(QLatin1Char('\n'))) {
+        const auto command = commandOf(line);
+        if (!command)
+            continue;
+        if (command->kind == driverapp::CommandKind::Connect) {
+            deviceOf.insert(command->iface, command->key);
+            ++connected[command->key];
+        } else if (command->kind == driverapp::CommandKind::Defaults) {
+            mark = run.indexOf(QStringLiteral("defaults"), mark + 1);
+            if (mark < 0)
+                return "no \"defaults\" line marks a removal";
+        } else if (command->kind == driverapp::CommandKind::Remove) {
+            const QString key = deviceOf.value(command->iface);
+            gone(interfaceGone, command->iface, mark);
+            if (--connected[key] == 0)
+                gone(deviceGone, key, mark);
+        }
+    }
+    for (const auto &[at, text] : announcementsFrom(run, 0)) {
+        const QString key = text.section(QLatin1Char(' '), 0, 0);
+        if (!text.endsWith(QLatin1String(" false")))
+            continue;
+        gone(deviceGone, key, at);
+        for (auto it = deviceOf.cbegin(); it != deviceOf.cend(); ++it) {
+            if (it.value() == key)
+                gone(interfaceGone, it.key(), at);
+        }
+    }
+    for (qsizetype i = 0; i < run.lines.size(); ++i) {
+        const Line &line = run.lines[i];
+        const QJsonObject value = line.value.toObject();
+        qsizetype from = -1;
+        if (line.key == QLatin1String("setReport")) {
+            from = interfaceGone.value(value.value(QLatin1String("iface")).toString(), -1);
+        } else if (line.key == QLatin1String("usb")) {
+            from = deviceGone.value(store::devKeyFrom(value.value(QLatin1String("vendor")).toInt(),
+                                        value.value(QLatin1String("product")).toInt()),
+                -1);
+        }
+        if (from >= 0 && i > from)
+            return line.raw;
+    }
+    return {};
+}
+
 } // namespace
 
 class TestModalRun : public QObject
@@ -90,6 +192,12 @@ void TestModalRun::deviceEventsWaitForTheAlert_data()
                 "wait 0.5\nremove vendor\nconnect other \"Tevra S\" page=FF0A product=\"Tevra S\"\n"
                 "wait 3\n") << "alertClosed" << 5.0 << QStringList { "unplug: Tevra M", "plug in: Tevra S" }
                                                                         << "end of script" << 0;
+    // Removed before its second start report fell due: the removal waited
+    // first, so the report is never sent.
+    QTest::newRow("pen display removed before its second start report")
+        << QStringLiteral("alert 0 after 2\nconnect s \"Sorvi 16Pro\" page=FF0A\n")
+            + diagnosticsUpdateAtOnce() + QStringLiteral("wait 0.2\nremove s\nwait 3\n")
+        << "alertClosed" << 2.0 << QStringList { "unplug: Sorvi 16Pro" } << "end of script" << 0;
     // Its start command is three USB requests, made while its interface is
     // bound: they go out with the held-back connection, never in the alert.
     QTest::newRow("M517 V1 connected during the alert")
@@ -106,8 +214,9 @@ void TestModalRun::deviceEventsWaitForTheAlert()
     QFETCH(QStringList, afterClose);
     QFETCH(QString, exit);
     QFETCH(int, usbRequests);
+    const QString marked = markRemovals(script);
     Run run;
-    runSimulatorTwice(script, &run);
+    runSimulatorTwice(marked, &run);
     if (QTest::currentTestFailed())
         return;
 
@@ -120,15 +229,10 @@ void TestModalRun::deviceEventsWaitForTheAlert()
         QVERIFY2(at > from, qPrintable(text));
         from = at;
     }
-    // Nothing goes to an interface after its removal reached the driver.
-    const qsizetype unplug = indexOfLog(run, QStringLiteral("unplug: "));
-    for (qsizetype i = unplug; unplug >= 0 && i < run.lines.size(); ++i) {
-        const Line &line = run.lines[i];
-        if (line.key == QLatin1String("setReport")) {
-            const QString iface = line.value.toObject().value(QLatin1String("iface")).toString();
-            QVERIFY2(iface == QLatin1String("other"), line.raw.constData());
-        }
-    }
+    // Nothing goes to an interface once the script removed it, although the
+    // driver learns of it only after the alert.
+    const QByteArray sent = sentAfterRemoval(run, marked);
+    QVERIFY2(sent.isEmpty(), sent.constData());
     // The USB requests of a start command come with the connection.
     for (qsizetype i = 0; i < closed; ++i)
         QVERIFY2(run.lines[i].key != QLatin1String("usb"), run.lines[i].raw.constData());
