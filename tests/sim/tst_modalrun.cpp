@@ -10,6 +10,8 @@
 #include "store/ovpublicdefine.h"
 #include "support_firmwarescript.h"
 
+using store::Model;
+
 namespace {
 
 // A Tevra M in its boot program answering the version (0.7 s) and CPU
@@ -51,6 +53,13 @@ qsizetype indexOfLog(const Run &run, const QString &prefix)
             return i;
     }
     return -1;
+}
+
+// "KEY true" for a device the driver announces connected, "KEY false" for
+// one it announces gone.
+QString announcement(Model model, bool connected)
+{
+    return store::devKeyFor(model) + (connected ? QStringLiteral(" true") : QStringLiteral(" false"));
 }
 
 // The driver's device announcements ("OVCFGResponseDNotification") from line
@@ -173,37 +182,47 @@ void TestModalRun::deviceEventsWaitForTheAlert_data()
     QTest::addColumn<QStringList>("afterClose"); // log lines, in this order, after it closed
     QTest::addColumn<QString>("exit");
     QTest::addColumn<int>("usbRequests"); // all after it closed
+    // The driver's device announcements from the alert's opening on: all
+    // after it closed, in the order of the script's removals and connections.
+    QTest::addColumn<QStringList>("announced");
 
+    const QString tevraMGone = announcement(Model::TevraM, false);
     QTest::newRow("boot prompt, device removed")
         << QStringLiteral("alert 0 after 2\n") + bootDevice()
             + QStringLiteral("wait 0.5\nremove boot\nwait 3\n")
-        << "alertClosed" << 3.3 << QStringList { "unplug: Tevra M" } << "firmware prompt cancelled" << 0;
+        << "alertClosed" << 3.3 << QStringList { "unplug: Tevra M" } << "firmware prompt cancelled" << 0
+        << QStringList { tevraMGone };
     QTest::newRow("boot prompt's panel, device removed")
         << QStringLiteral("filepanel cancel after 2\n") + bootDevice()
             + QStringLiteral("wait 0.5\nremove boot\nwait 3\n")
-        << "panelClosed" << 3.3 << QStringList { "unplug: Tevra M" } << "firmware prompt cancelled" << 0;
+        << "panelClosed" << 3.3 << QStringList { "unplug: Tevra M" } << "firmware prompt cancelled" << 0
+        << QStringList { tevraMGone };
     QTest::newRow("diagnostics update alert, interfaces removed")
         << QStringLiteral("alert 0 after 2\n") + diagnosticsUpdate()
             + QStringLiteral("wait 0.5\nremove vendor\nremove desktop\nwait 3\n")
-        << "alertClosed" << 5.0 << QStringList { "unplug: Tevra M" } << "end of script" << 0;
-    QTest::newRow("remove and connect another device during the alert") << QStringLiteral("alert 0 after 2\n")
-            + diagnosticsUpdate()
+        << "alertClosed" << 5.0 << QStringList { "unplug: Tevra M" } << "end of script" << 0
+        << QStringList { tevraMGone };
+    QTest::newRow("remove and connect another device during the alert")
+        << QStringLiteral("alert 0 after 2\n") + diagnosticsUpdate()
             + QStringLiteral(
                 "wait 0.5\nremove vendor\nconnect other \"Tevra S\" page=FF0A product=\"Tevra S\"\n"
-                "wait 3\n") << "alertClosed" << 5.0 << QStringList { "unplug: Tevra M", "plug in: Tevra S" }
-                                                                        << "end of script" << 0;
+                "wait 3\n")
+        << "alertClosed" << 5.0 << QStringList { "unplug: Tevra M", "plug in: Tevra S" } << "end of script"
+        << 0 << QStringList { tevraMGone, announcement(Model::TevraS, true) };
     // Removed before its second start report fell due: the removal waited
     // first, so the report is never sent.
     QTest::newRow("pen display removed before its second start report")
         << QStringLiteral("alert 0 after 2\nconnect s \"Sorvi 16Pro\" page=FF0A\n")
             + diagnosticsUpdateAtOnce() + QStringLiteral("wait 0.2\nremove s\nwait 3\n")
-        << "alertClosed" << 2.0 << QStringList { "unplug: Sorvi 16Pro" } << "end of script" << 0;
+        << "alertClosed" << 2.0 << QStringList { "unplug: Sorvi 16Pro" } << "end of script" << 0
+        << QStringList { announcement(Model::Sorvi16Pro, false) };
     // Its start command is three USB requests, made while its interface is
     // bound: they go out with the held-back connection, never in the alert.
     QTest::newRow("M517 V1 connected during the alert")
         << QStringLiteral("alert 0 after 2\n") + diagnosticsUpdate()
             + QStringLiteral("wait 0.5\nconnect m517 \"M517 V1\" page=FF07 product=\"M517 V1\"\nwait 3\n")
-        << "alertClosed" << 5.0 << QStringList { "plug in: M517 V1" } << "end of script" << 3;
+        << "alertClosed" << 5.0 << QStringList { "plug in: M517 V1" } << "end of script" << 3
+        << QStringList { announcement(Model::M517V1, true) };
 }
 
 void TestModalRun::deviceEventsWaitForTheAlert()
@@ -214,6 +233,7 @@ void TestModalRun::deviceEventsWaitForTheAlert()
     QFETCH(QStringList, afterClose);
     QFETCH(QString, exit);
     QFETCH(int, usbRequests);
+    QFETCH(QStringList, announced);
     const QString marked = markRemovals(script);
     Run run;
     runSimulatorTwice(marked, &run);
@@ -233,6 +253,14 @@ void TestModalRun::deviceEventsWaitForTheAlert()
     // driver learns of it only after the alert.
     const QByteArray sent = sentAfterRemoval(run, marked);
     QVERIFY2(sent.isEmpty(), sent.constData());
+    const QList<std::pair<qsizetype, QString>> announcements
+        = announcementsFrom(run, run.indexOf(QStringLiteral("alert")));
+    QStringList texts;
+    for (const auto &[at, text] : announcements) {
+        QVERIFY2(at > closed, run.lines[at].raw.constData());
+        texts << text;
+    }
+    QCOMPARE(texts, announced);
     // The USB requests of a start command come with the connection.
     for (qsizetype i = 0; i < closed; ++i)
         QVERIFY2(run.lines[i].key != QLatin1String("usb"), run.lines[i].raw.constData());
