@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QTest>
 
+#include "platform/plist.h"
 #include "simrun.h"
 #include "simulator/simscript.h"
 #include "store/ovmodels.h"
@@ -78,6 +79,32 @@ QList<std::pair<qsizetype, QString>> announcementsFrom(const Run &run, qsizetype
                 { i, it.key() + (it.value().toBool() ? QStringLiteral(" true") : QStringLiteral(" false")) });
     }
     return found;
+}
+
+// The settings application turns the pen's notices off on a device.
+QString tipsOff(Model model)
+{
+    return QStringLiteral(
+        "notify OVCFGDNotification {\"%1\": {\"c\": \"%2\", \"k\": \"%3\", \"v\": false}}\n")
+        .arg(store::devKeyFor(model), QString(store::OVCFGPenKey), QString(store::OVCFGTips));
+}
+
+// The line of the last "write" of a device's configuration file, -1 for
+// none; *saved is its content.
+qsizetype lastWriteOf(const Run &run, Model model, QVariantMap *saved)
+{
+    const QString name = QStringLiteral(".OVCFGS_") + store::devKeyFor(model);
+    for (qsizetype i = run.lines.size() - 1; i >= 0; --i) {
+        const QJsonObject write = run.lines[i].value.toObject();
+        if (run.lines[i].key != QLatin1String("write")
+            || write.value(QLatin1String("name")).toString() != name)
+            continue;
+        const QByteArray content
+            = QByteArray::fromBase64(write.value(QLatin1String("content")).toString().toLatin1());
+        *saved = platform::plist::parse(content).value_or(QVariant()).toMap();
+        return i;
+    }
+    return -1;
 }
 
 std::optional<driverapp::Command> commandOf(const QString &line)
@@ -271,9 +298,12 @@ void TestModalRun::deviceEventsWaitForTheAlert()
 
 void TestModalRun::quitRequestAnswersTheAlertFirst()
 {
+    // A Tevra N4 stays connected; both devices' settings change while the
+    // prompt is open, as the settings application may change them.
     Run run;
-    runSimulatorTwice(QStringLiteral("alert 1 after 5\n") + bootDevice()
-            + QStringLiteral("wait 0.5\nremove boot\nquit\nwait 1\n"),
+    runSimulatorTwice(QStringLiteral("alert 1 after 5\nconnect n \"Tevra N4\" page=FF0A\n") + bootDevice()
+            + QStringLiteral("wait 0.2\n") + tipsOff(Model::TevraM) + tipsOff(Model::TevraN4)
+            + QStringLiteral("wait 0.3\nremove boot\nquit\nwait 1\n"),
         &run);
     if (QTest::currentTestFailed())
         return;
@@ -290,6 +320,16 @@ void TestModalRun::quitRequestAnswersTheAlertFirst()
     QCOMPARE(run.lines.last().key, QStringLiteral("exit"));
     QCOMPARE(run.lines.last().value.toString(), QStringLiteral("quit request"));
     QVERIFY(run.lines.last().t < 1.801);
+    // The changes are saved on the way out, before their 3-second save
+    // was due: the removed device's with its removal, the other's with the
+    // termination, each before the "exit" line.
+    for (const Model model : { Model::TevraM, Model::TevraN4 }) {
+        QVariantMap saved;
+        const qsizetype written = lastWriteOf(run, model, &saved);
+        QVERIFY2(written > closed && written < run.lines.size() - 1, qPrintable(store::devKeyFor(model)));
+        const QVariant tips = saved.value(store::OVCFGPenKey).toMap().value(store::OVCFGTips);
+        QVERIFY2(tips.typeId() == QMetaType::Bool && !tips.toBool(), qPrintable(store::devKeyFor(model)));
+    }
 }
 
 void TestModalRun::deviceTimersWaitForTheAlert_data()
