@@ -196,6 +196,8 @@ private slots:
     void deviceEventsWaitForTheAlert_data();
     void deviceEventsWaitForTheAlert();
     void quitRequestAnswersTheAlertFirst();
+    void windowClosedDuringItsAlert_data();
+    void windowClosedDuringItsAlert();
     void deviceTimersWaitForTheAlert_data();
     void deviceTimersWaitForTheAlert();
     void replyHeldBackBeatsItsDeadline();
@@ -330,6 +332,68 @@ void TestModalRun::quitRequestAnswersTheAlertFirst()
         const QVariant tips = saved.value(store::OVCFGPenKey).toMap().value(store::OVCFGTips);
         QVERIFY2(tips.typeId() == QMetaType::Bool && !tips.toBool(), qPrintable(store::devKeyFor(model)));
     }
+}
+
+void TestModalRun::windowClosedDuringItsAlert_data()
+{
+    QTest::addColumn<QString>("answers"); // for the update alert and its panel
+    QTest::addColumn<QString>("close"); // at 4 s, with the alert or panel open since 3 s
+    QTest::addColumn<QString>("closedKey"); // alertClosed or panelClosed
+
+    const QString hide = QStringLiteral("notify OVUI_DeviceDisconnect_Hide_Noti\n");
+    QTest::newRow("update alert, the settings application hides the window") << "alert 0 after 5\n"
+                                                                             << hide << "alertClosed";
+    QTest::newRow("update panel, the settings application hides the window")
+        << "alert 0\nfilepanel cancel after 5\n"
+        << hide << "panelClosed";
+    QTest::newRow("update alert, the window's close button") << "alert 0 after 5\n"
+                                                             << "press OVDIAWinCtrl bView5\n"
+                                                             << "alertClosed";
+}
+
+// Closing the diagnostics window ends its open alert or panel at once with
+// the default answer; the window and its controller are gone after it.
+void TestModalRun::windowClosedDuringItsAlert()
+{
+    QFETCH(QString, answers);
+    QFETCH(QString, close);
+    QFETCH(QString, closedKey);
+    Run run;
+    runSimulatorTwice(answers + diagnosticsUpdate() + QStringLiteral("wait 1\n") + close
+            + QStringLiteral("wait 1\npress OVDIAWinCtrl bView2\nwait 6\n"),
+        &run);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(!run.err.contains("Sanitizer"), run.err.constData());
+    const qsizetype closed = run.indexOf(closedKey);
+    QVERIFY2(closed >= 0, run.out.constData());
+    QCOMPARE(run.lines[closed].t, 4.0);
+    const QJsonObject answer = run.lines[closed].value.toObject();
+    if (closedKey == QLatin1String("alertClosed"))
+        QCOMPARE(answer.value(QLatin1String("button")).toInt(-1), 0);
+    else
+        QVERIFY2(answer.value(QLatin1String("path")).isNull(), run.lines[closed].raw.constData());
+    QCOMPARE(run.of(QStringLiteral("alertClosed")).size() + run.of(QStringLiteral("panelClosed")).size(), 1);
+    // Hidden as it closed, and never shown again.
+    QStringList window;
+    for (const Line &line : run.of(QStringLiteral("window"))) {
+        const QJsonObject value = line.value.toObject();
+        if (value.value(QLatin1String("name")).toString() == QLatin1String("OVDIAWinCtrl"))
+            window << QString::number(line.t)
+                    + (value.value(QLatin1String("shown")).toBool() ? " shown" : " hidden");
+    }
+    QCOMPARE(window, (QStringList { "0 shown", "4 hidden" }));
+    // Its update button, pressed later, finds no window: the one alert
+    // stays the only one.
+    QCOMPARE(run.of(QStringLiteral("alert")).size(), 1);
+    bool refused = false;
+    for (const Line &line : run.of(QStringLiteral("log")))
+        refused = refused
+            || line.value.toString().endsWith(
+                QLatin1String("cannot press bView2 of OVDIAWinCtrl: no such open window or control"));
+    QVERIFY2(refused, run.out.constData());
+    QCOMPARE(run.lines.last().value.toString(), QStringLiteral("end of script"));
+    QCOMPARE(run.lines.last().t, 11.0);
 }
 
 void TestModalRun::deviceTimersWaitForTheAlert_data()
