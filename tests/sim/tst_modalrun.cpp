@@ -1,10 +1,17 @@
 // Alerts and panels held open while the script goes on: what a device does
 // meanwhile reaches the driver only once the alert has been answered.
+#include <QHash>
 #include <QJsonObject>
 #include <QTest>
 
+#include "platform/plist.h"
 #include "simrun.h"
+#include "simulator/simscript.h"
+#include "store/ovmodels.h"
+#include "store/ovpublicdefine.h"
 #include "support_firmwarescript.h"
+
+using store::Model;
 
 namespace {
 
@@ -49,6 +56,137 @@ qsizetype indexOfLog(const Run &run, const QString &prefix)
     return -1;
 }
 
+// "KEY true" for a device the driver announces connected, "KEY false" for
+// one it announces gone.
+QString announcement(Model model, bool connected)
+{
+    return store::devKeyFor(model) + (connected ? QStringLiteral(" true") : QStringLiteral(" false"));
+}
+
+// The driver's device announcements ("OVCFGResponseDNotification") from line
+// `from` on, one per key, each with its line.
+QList<std::pair<qsizetype, QString>> announcementsFrom(const Run &run, qsizetype from)
+{
+    QList<std::pair<qsizetype, QString>> found;
+    for (qsizetype i = from; i < run.lines.size(); ++i) {
+        const QJsonObject notify = run.lines[i].value.toObject();
+        if (run.lines[i].key != QLatin1String("notify")
+            || notify.value(QLatin1String("name")).toString() != store::OVCFGResponseDNotification)
+            continue;
+        const QJsonObject info = notify.value(QLatin1String("userInfo")).toObject();
+        for (auto it = info.begin(); it != info.end(); ++it)
+            found.append(
+                { i, it.key() + (it.value().toBool() ? QStringLiteral(" true") : QStringLiteral(" false")) });
+    }
+    return found;
+}
+
+// The settings application turns the pen's notices off on a device.
+QString tipsOff(Model model)
+{
+    return QStringLiteral(
+        "notify OVCFGDNotification {\"%1\": {\"c\": \"%2\", \"k\": \"%3\", \"v\": false}}\n")
+        .arg(store::devKeyFor(model), QString(store::OVCFGPenKey), QString(store::OVCFGTips));
+}
+
+// The line of the last "write" of a device's configuration file, -1 for
+// none; *saved is its content.
+qsizetype lastWriteOf(const Run &run, Model model, QVariantMap *saved)
+{
+    const QString name = QStringLiteral(".OVCFGS_") + store::devKeyFor(model);
+    for (qsizetype i = run.lines.size() - 1; i >= 0; --i) {
+        const QJsonObject write = run.lines[i].value.toObject();
+        if (run.lines[i].key != QLatin1String("write")
+            || write.value(QLatin1String("name")).toString() != name)
+            continue;
+        const QByteArray content
+            = QByteArray::fromBase64(write.value(QLatin1String("content")).toString().toLatin1());
+        *saved = platform::plist::parse(content).value_or(QVariant()).toMap();
+        return i;
+    }
+    return -1;
+}
+
+std::optional<driverapp::Command> commandOf(const QString &line)
+{
+    return driverapp::parseLine(line, 0).command;
+}
+
+// A removal that an alert holds back prints nothing when the script makes
+// it. A `defaults` line right before each `remove` marks that moment in the
+// output: the interface is gone from its "defaults" line on.
+QString markRemovals(const QString &script)
+{
+    QStringList marked;
+    for (const QString &line : script.split(QLatin1Char('\n'))) {
+        const auto command = commandOf(line);
+        if (command && command->kind == driverapp::CommandKind::Remove)
+            marked << QStringLiteral("defaults");
+        marked << line;
+    }
+    return marked.join(QLatin1Char('\n'));
+}
+
+// The first line that sends something to a device after it went, empty
+// when there is none: an output report to an interface from the moment the
+// script removed it, a USB request to a device from the removal of its last
+// interface, and either once the driver announced the device gone. The
+// script is marked by markRemovals() and connects no interface again.
+QByteArray sentAfterRemoval(const Run &run, const QString &markedScript)
+{
+    QHash<QString, QString> deviceOf; // interface -> device key
+    QHash<QString, int> connected; // device key -> its interfaces connected
+    QHash<QString, qsizetype> interfaceGone; // interface -> the line it is gone from
+    QHash<QString, qsizetype> deviceGone; // device key -> the line it is gone from
+    const auto gone = [](QHash<QString, qsizetype> &table, const QString &name, qsizetype at) {
+        table.insert(name, std::min(table.value(name, at), at));
+    };
+    qsizetype mark = -1;
+    for (const QString &line : markedScript.split(QLatin1Char('\n'))) {
+        const auto command = commandOf(line);
+        if (!command)
+            continue;
+        if (command->kind == driverapp::CommandKind::Connect) {
+            deviceOf.insert(command->iface, command->key);
+            ++connected[command->key];
+        } else if (command->kind == driverapp::CommandKind::Defaults) {
+            mark = run.indexOf(QStringLiteral("defaults"), mark + 1);
+            if (mark < 0)
+                return "no \"defaults\" line marks a removal";
+        } else if (command->kind == driverapp::CommandKind::Remove) {
+            const QString key = deviceOf.value(command->iface);
+            gone(interfaceGone, command->iface, mark);
+            if (--connected[key] == 0)
+                gone(deviceGone, key, mark);
+        }
+    }
+    for (const auto &[at, text] : announcementsFrom(run, 0)) {
+        const QString key = text.section(QLatin1Char(' '), 0, 0);
+        if (!text.endsWith(QLatin1String(" false")))
+            continue;
+        gone(deviceGone, key, at);
+        for (auto it = deviceOf.cbegin(); it != deviceOf.cend(); ++it) {
+            if (it.value() == key)
+                gone(interfaceGone, it.key(), at);
+        }
+    }
+    for (qsizetype i = 0; i < run.lines.size(); ++i) {
+        const Line &line = run.lines[i];
+        const QJsonObject value = line.value.toObject();
+        qsizetype from = -1;
+        if (line.key == QLatin1String("setReport")) {
+            from = interfaceGone.value(value.value(QLatin1String("iface")).toString(), -1);
+        } else if (line.key == QLatin1String("usb")) {
+            from = deviceGone.value(store::devKeyFrom(value.value(QLatin1String("vendor")).toInt(),
+                                        value.value(QLatin1String("product")).toInt()),
+                -1);
+        }
+        if (from >= 0 && i > from)
+            return line.raw;
+    }
+    return {};
+}
+
 } // namespace
 
 class TestModalRun : public QObject
@@ -58,6 +196,8 @@ private slots:
     void deviceEventsWaitForTheAlert_data();
     void deviceEventsWaitForTheAlert();
     void quitRequestAnswersTheAlertFirst();
+    void windowClosedDuringItsAlert_data();
+    void windowClosedDuringItsAlert();
     void deviceTimersWaitForTheAlert_data();
     void deviceTimersWaitForTheAlert();
     void replyHeldBackBeatsItsDeadline();
@@ -71,31 +211,47 @@ void TestModalRun::deviceEventsWaitForTheAlert_data()
     QTest::addColumn<QStringList>("afterClose"); // log lines, in this order, after it closed
     QTest::addColumn<QString>("exit");
     QTest::addColumn<int>("usbRequests"); // all after it closed
+    // The driver's device announcements from the alert's opening on: all
+    // after it closed, in the order of the script's removals and connections.
+    QTest::addColumn<QStringList>("announced");
 
+    const QString tevraMGone = announcement(Model::TevraM, false);
     QTest::newRow("boot prompt, device removed")
         << QStringLiteral("alert 0 after 2\n") + bootDevice()
             + QStringLiteral("wait 0.5\nremove boot\nwait 3\n")
-        << "alertClosed" << 3.3 << QStringList { "unplug: Tevra M" } << "firmware prompt cancelled" << 0;
+        << "alertClosed" << 3.3 << QStringList { "unplug: Tevra M" } << "firmware prompt cancelled" << 0
+        << QStringList { tevraMGone };
     QTest::newRow("boot prompt's panel, device removed")
         << QStringLiteral("filepanel cancel after 2\n") + bootDevice()
             + QStringLiteral("wait 0.5\nremove boot\nwait 3\n")
-        << "panelClosed" << 3.3 << QStringList { "unplug: Tevra M" } << "firmware prompt cancelled" << 0;
+        << "panelClosed" << 3.3 << QStringList { "unplug: Tevra M" } << "firmware prompt cancelled" << 0
+        << QStringList { tevraMGone };
     QTest::newRow("diagnostics update alert, interfaces removed")
         << QStringLiteral("alert 0 after 2\n") + diagnosticsUpdate()
             + QStringLiteral("wait 0.5\nremove vendor\nremove desktop\nwait 3\n")
-        << "alertClosed" << 5.0 << QStringList { "unplug: Tevra M" } << "end of script" << 0;
-    QTest::newRow("remove and connect another device during the alert") << QStringLiteral("alert 0 after 2\n")
-            + diagnosticsUpdate()
+        << "alertClosed" << 5.0 << QStringList { "unplug: Tevra M" } << "end of script" << 0
+        << QStringList { tevraMGone };
+    QTest::newRow("remove and connect another device during the alert")
+        << QStringLiteral("alert 0 after 2\n") + diagnosticsUpdate()
             + QStringLiteral(
                 "wait 0.5\nremove vendor\nconnect other \"Tevra S\" page=FF0A product=\"Tevra S\"\n"
-                "wait 3\n") << "alertClosed" << 5.0 << QStringList { "unplug: Tevra M", "plug in: Tevra S" }
-                                                                        << "end of script" << 0;
+                "wait 3\n")
+        << "alertClosed" << 5.0 << QStringList { "unplug: Tevra M", "plug in: Tevra S" } << "end of script"
+        << 0 << QStringList { tevraMGone, announcement(Model::TevraS, true) };
+    // Removed before its second start report fell due: the removal waited
+    // first, so the report is never sent.
+    QTest::newRow("pen display removed before its second start report")
+        << QStringLiteral("alert 0 after 2\nconnect s \"Sorvi 16Pro\" page=FF0A\n")
+            + diagnosticsUpdateAtOnce() + QStringLiteral("wait 0.2\nremove s\nwait 3\n")
+        << "alertClosed" << 2.0 << QStringList { "unplug: Sorvi 16Pro" } << "end of script" << 0
+        << QStringList { announcement(Model::Sorvi16Pro, false) };
     // Its start command is three USB requests, made while its interface is
     // bound: they go out with the held-back connection, never in the alert.
     QTest::newRow("M517 V1 connected during the alert")
         << QStringLiteral("alert 0 after 2\n") + diagnosticsUpdate()
             + QStringLiteral("wait 0.5\nconnect m517 \"M517 V1\" page=FF07 product=\"M517 V1\"\nwait 3\n")
-        << "alertClosed" << 5.0 << QStringList { "plug in: M517 V1" } << "end of script" << 3;
+        << "alertClosed" << 5.0 << QStringList { "plug in: M517 V1" } << "end of script" << 3
+        << QStringList { announcement(Model::M517V1, true) };
 }
 
 void TestModalRun::deviceEventsWaitForTheAlert()
@@ -106,8 +262,10 @@ void TestModalRun::deviceEventsWaitForTheAlert()
     QFETCH(QStringList, afterClose);
     QFETCH(QString, exit);
     QFETCH(int, usbRequests);
+    QFETCH(QStringList, announced);
+    const QString marked = markRemovals(script);
     Run run;
-    runSimulatorTwice(script, &run);
+    runSimulatorTwice(marked, &run);
     if (QTest::currentTestFailed())
         return;
 
@@ -120,15 +278,18 @@ void TestModalRun::deviceEventsWaitForTheAlert()
         QVERIFY2(at > from, qPrintable(text));
         from = at;
     }
-    // Nothing goes to an interface after its removal reached the driver.
-    const qsizetype unplug = indexOfLog(run, QStringLiteral("unplug: "));
-    for (qsizetype i = unplug; unplug >= 0 && i < run.lines.size(); ++i) {
-        const Line &line = run.lines[i];
-        if (line.key == QLatin1String("setReport")) {
-            const QString iface = line.value.toObject().value(QLatin1String("iface")).toString();
-            QVERIFY2(iface == QLatin1String("other"), line.raw.constData());
-        }
+    // Nothing goes to an interface once the script removed it, although the
+    // driver learns of it only after the alert.
+    const QByteArray sent = sentAfterRemoval(run, marked);
+    QVERIFY2(sent.isEmpty(), sent.constData());
+    const QList<std::pair<qsizetype, QString>> announcements
+        = announcementsFrom(run, run.indexOf(QStringLiteral("alert")));
+    QStringList texts;
+    for (const auto &[at, text] : announcements) {
+        QVERIFY2(at > closed, run.lines[at].raw.constData());
+        texts << text;
     }
+    QCOMPARE(texts, announced);
     // The USB requests of a start command come with the connection.
     for (qsizetype i = 0; i < closed; ++i)
         QVERIFY2(run.lines[i].key != QLatin1String("usb"), run.lines[i].raw.constData());
@@ -139,9 +300,12 @@ void TestModalRun::deviceEventsWaitForTheAlert()
 
 void TestModalRun::quitRequestAnswersTheAlertFirst()
 {
+    // A Tevra N4 stays connected; both devices' settings change while the
+    // prompt is open, as the settings application may change them.
     Run run;
-    runSimulatorTwice(QStringLiteral("alert 1 after 5\n") + bootDevice()
-            + QStringLiteral("wait 0.5\nremove boot\nquit\nwait 1\n"),
+    runSimulatorTwice(QStringLiteral("alert 1 after 5\nconnect n \"Tevra N4\" page=FF0A\n") + bootDevice()
+            + QStringLiteral("wait 0.2\n") + tipsOff(Model::TevraM) + tipsOff(Model::TevraN4)
+            + QStringLiteral("wait 0.3\nremove boot\nquit\nwait 1\n"),
         &run);
     if (QTest::currentTestFailed())
         return;
@@ -158,6 +322,78 @@ void TestModalRun::quitRequestAnswersTheAlertFirst()
     QCOMPARE(run.lines.last().key, QStringLiteral("exit"));
     QCOMPARE(run.lines.last().value.toString(), QStringLiteral("quit request"));
     QVERIFY(run.lines.last().t < 1.801);
+    // The changes are saved on the way out, before their 3-second save
+    // was due: the removed device's with its removal, the other's with the
+    // termination, each before the "exit" line.
+    for (const Model model : { Model::TevraM, Model::TevraN4 }) {
+        QVariantMap saved;
+        const qsizetype written = lastWriteOf(run, model, &saved);
+        QVERIFY2(written > closed && written < run.lines.size() - 1, qPrintable(store::devKeyFor(model)));
+        const QVariant tips = saved.value(store::OVCFGPenKey).toMap().value(store::OVCFGTips);
+        QVERIFY2(tips.typeId() == QMetaType::Bool && !tips.toBool(), qPrintable(store::devKeyFor(model)));
+    }
+}
+
+void TestModalRun::windowClosedDuringItsAlert_data()
+{
+    QTest::addColumn<QString>("answers"); // for the update alert and its panel
+    QTest::addColumn<QString>("close"); // at 4 s, with the alert or panel open since 3 s
+    QTest::addColumn<QString>("closedKey"); // alertClosed or panelClosed
+
+    const QString hide = QStringLiteral("notify OVUI_DeviceDisconnect_Hide_Noti\n");
+    QTest::newRow("update alert, the settings application hides the window") << "alert 0 after 5\n"
+                                                                             << hide << "alertClosed";
+    QTest::newRow("update panel, the settings application hides the window")
+        << "alert 0\nfilepanel cancel after 5\n"
+        << hide << "panelClosed";
+    QTest::newRow("update alert, the window's close button") << "alert 0 after 5\n"
+                                                             << "press OVDIAWinCtrl bView5\n"
+                                                             << "alertClosed";
+}
+
+// Closing the diagnostics window ends its open alert or panel at once with
+// the default answer; the window and its controller are gone after it.
+void TestModalRun::windowClosedDuringItsAlert()
+{
+    QFETCH(QString, answers);
+    QFETCH(QString, close);
+    QFETCH(QString, closedKey);
+    Run run;
+    runSimulatorTwice(answers + diagnosticsUpdate() + QStringLiteral("wait 1\n") + close
+            + QStringLiteral("wait 1\npress OVDIAWinCtrl bView2\nwait 6\n"),
+        &run);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(!run.err.contains("Sanitizer"), run.err.constData());
+    const qsizetype closed = run.indexOf(closedKey);
+    QVERIFY2(closed >= 0, run.out.constData());
+    QCOMPARE(run.lines[closed].t, 4.0);
+    const QJsonObject answer = run.lines[closed].value.toObject();
+    if (closedKey == QLatin1String("alertClosed"))
+        QCOMPARE(answer.value(QLatin1String("button")).toInt(-1), 0);
+    else
+        QVERIFY2(answer.value(QLatin1String("path")).isNull(), run.lines[closed].raw.constData());
+    QCOMPARE(run.of(QStringLiteral("alertClosed")).size() + run.of(QStringLiteral("panelClosed")).size(), 1);
+    // Hidden as it closed, and never shown again.
+    QStringList window;
+    for (const Line &line : run.of(QStringLiteral("window"))) {
+        const QJsonObject value = line.value.toObject();
+        if (value.value(QLatin1String("name")).toString() == QLatin1String("OVDIAWinCtrl"))
+            window << QString::number(line.t)
+                    + (value.value(QLatin1String("shown")).toBool() ? " shown" : " hidden");
+    }
+    QCOMPARE(window, (QStringList { "0 shown", "4 hidden" }));
+    // Its update button, pressed later, finds no window: the one alert
+    // stays the only one.
+    QCOMPARE(run.of(QStringLiteral("alert")).size(), 1);
+    bool refused = false;
+    for (const Line &line : run.of(QStringLiteral("log")))
+        refused = refused
+            || line.value.toString().endsWith(
+                QLatin1String("cannot press bView2 of OVDIAWinCtrl: no such open window or control"));
+    QVERIFY2(refused, run.out.constData());
+    QCOMPARE(run.lines.last().value.toString(), QStringLiteral("end of script"));
+    QCOMPARE(run.lines.last().t, 11.0);
 }
 
 void TestModalRun::deviceTimersWaitForTheAlert_data()
