@@ -66,11 +66,13 @@ void DefaultModeRunLoop::cameDue(const std::shared_ptr<Timer> &timer)
     // the timer keeps its time exactly.
     m_runs.deliver([this, alive, timer] {
         const std::shared_ptr<bool> a = alive.lock();
-        if (!a || !*a || timer->cancelled || m_runs.isEnding())
+        if (!a || !*a || timer->cancelled)
             return;
         timer->held = false;
         if (!timer->repeating)
             m_timers.erase(timer->id);
+        if (m_runs.isEnding())
+            return;
         // timer stays alive through the call: the callback may cancel it.
         timer->fn();
     });

@@ -22,9 +22,9 @@ class ModalRuns;
 // inside a modal run. Once the program is ending, a timer that comes due runs
 // no more: the device services it belongs to are about to be cleaned up.
 //
-// Everything else is the underlying loop's. Timers must
-// be cancelled here, not on the underlying loop, so that a held-back callback
-// is dropped with them. Main thread only.
+// Everything else is the underlying loop's. Timers must be cancelled here,
+// not on the underlying loop, so that a held-back callback is dropped with
+// them. Main thread only.
 class DefaultModeRunLoop : public RunLoop
 {
 public:

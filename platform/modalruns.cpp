@@ -77,6 +77,7 @@ void ModalRuns::deliver(std::function<void()> fn)
         return;
     }
     m_held.push_back(std::move(fn));
+    ++m_queued;
 }
 
 void ModalRuns::beginEnding()

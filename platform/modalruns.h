@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include <QtGlobal>
+
 namespace platform {
 
 class RunLoop;
@@ -90,6 +92,9 @@ public:
     // Work handed over now would wait: a run is open, or what waited for
     // the last one has not all run yet.
     bool isHolding() const { return m_depth > 0 || !m_held.empty(); }
+    // How many pieces of work have waited so far: unchanged since a piece
+    // was handed over, nothing has been queued behind it.
+    quint64 queuedCount() const { return m_queued; }
 
     // Ends every open run with its default answer, innermost first, and from
     // now on every new run answers its default at once without opening: the
@@ -108,6 +113,7 @@ private:
 
     RunLoop *m_runLoop = nullptr;
     int m_depth = 0;
+    quint64 m_queued = 0;
     bool m_ending = false;
     bool m_flushPosted = false;
     std::vector<Scope *> m_open; // outermost first

@@ -224,8 +224,20 @@ void HidrawDevice::readAvailable()
 
 void HidrawDevice::holdReport(quint32 reportId, std::span<const std::uint8_t> bytes)
 {
-    m_heldReports.push_back(
-        { reportId, QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size())) });
+    // Reports read while nothing else was queued behind the device's last
+    // batch join it; otherwise they start a batch behind what was queued
+    // since, so that each reaches the driver in its place: after the timers,
+    // answers and other devices' events that came before it.
+    if (m_heldReports.empty() || m_modalRuns->queuedCount() != m_batchQueuedAt) {
+        ++m_batch;
+        m_modalRuns->deliver([this, weak = std::weak_ptr<bool>(m_alive), batch = m_batch] {
+            if (!weak.expired())
+                deliverHeldReports(batch, weak);
+        });
+        m_batchQueuedAt = m_modalRuns->queuedCount();
+    }
+    m_heldReports.push_back({ m_batch, reportId,
+        QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size())) });
     if (m_heldReports.size() > kHeldReports) {
         m_heldReports.pop_front();
         if (!m_droppedHeld) {
@@ -234,37 +246,24 @@ void HidrawDevice::holdReport(quint32 reportId, std::span<const std::uint8_t> by
                 qPrintable(m_node.devNode));
         }
     }
-    if (!m_heldQueued)
-        queueHeldReports();
 }
 
-void HidrawDevice::queueHeldReports()
+void HidrawDevice::deliverHeldReports(quint64 batch, const std::weak_ptr<bool> &alive)
 {
-    // One place in the queue for the device's reports: they reach the driver
-    // in order, and before what the device did after the first of them (its
-    // removal).
-    m_heldQueued = true;
-    m_modalRuns->deliver([this, weak = std::weak_ptr<bool>(m_alive)] {
-        if (weak.expired())
+    // A report's callback may open an alert; what it reads meanwhile joins a
+    // later batch, unless nothing else waited, and then this one.
+    while (!m_heldReports.empty() && m_heldReports.front().batch <= batch) {
+        const HeldReport report = std::move(m_heldReports.front());
+        m_heldReports.pop_front();
+        if (!m_callback)
+            continue;
+        const auto *data = reinterpret_cast<const std::uint8_t *>(report.bytes.constData());
+        deliverReport(report.reportId, std::span<const std::uint8_t>(data, size_t(report.bytes.size())));
+        if (alive.expired())
             return;
-        m_heldQueued = false;
+    }
+    if (m_heldReports.empty())
         m_droppedHeld = false;
-        while (!m_heldReports.empty()) {
-            if (m_modalRuns->depth() > 0) {
-                // A report opened an alert: the rest wait for that one.
-                queueHeldReports();
-                return;
-            }
-            const HeldReport report = std::move(m_heldReports.front());
-            m_heldReports.pop_front();
-            if (!m_callback)
-                continue;
-            const auto *data = reinterpret_cast<const std::uint8_t *>(report.bytes.constData());
-            deliverReport(report.reportId, std::span<const std::uint8_t>(data, size_t(report.bytes.size())));
-            if (weak.expired())
-                return;
-        }
-    });
 }
 
 void HidrawDevice::deliverReport(quint32 reportId, std::span<const std::uint8_t> bytes)

@@ -78,7 +78,7 @@ private:
     void updateNotifier();
     void deliverReport(quint32 reportId, std::span<const std::uint8_t> bytes);
     void holdReport(quint32 reportId, std::span<const std::uint8_t> bytes);
-    void queueHeldReports();
+    void deliverHeldReports(quint64 batch, const std::weak_ptr<bool> &alive);
 
     HidrawNode m_node;
     HidSysCalls &m_calls;
@@ -96,12 +96,14 @@ private:
     ModalRuns *m_modalRuns = nullptr;
     struct HeldReport
     {
+        quint64 batch; // delivered by that batch's place in the modal runs' queue
         quint32 reportId;
         QByteArray bytes;
     };
     // Read during a modal run, to be delivered after it (the newest ones).
     std::deque<HeldReport> m_heldReports;
-    bool m_heldQueued = false; // a delivery of them waits in the modal runs' queue
+    quint64 m_batch = 0; // the newest batch queued
+    quint64 m_batchQueuedAt = 0; // the modal runs' queued count just after it
     bool m_droppedHeld = false; // the oldest were dropped (said once)
     std::vector<std::uint8_t> m_buffer;
     // Cleared when the device is destroyed, so a read loop whose callback

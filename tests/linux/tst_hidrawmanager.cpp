@@ -534,9 +534,6 @@ void TestHidrawManager::hotPlug()
     QCOMPARE(m_removed.size(), 1);
 }
 
-// A real message box runs its own nested loop, in which the removal and a
-// SIGTERM arrive: both reach the program only after the box has closed, and
-// a report read as the box returns, before what waited for it has run, goes
 std::unique_ptr<HidrawManager> TestHidrawManager::managerWithTablet(HidrawDevice **device)
 {
     quint32 result = 0;
@@ -548,7 +545,11 @@ std::unique_ptr<HidrawManager> TestHidrawManager::managerWithTablet(HidrawDevice
     return made;
 }
 
-// behind it. Once the program is ending, the timers that waited run no more.
+// A real message box runs its own nested loop, in which the removal and a
+// SIGTERM arrive: both reach the program only after the box has closed, and
+// a report read as the box returns, before what waited for it has run, goes
+// behind it: behind the device's removal, so it never reaches the program.
+// Once the program is ending, the timers that waited run no more.
 void TestHidrawManager::heldBackDuringAnAlert()
 {
     QtRunLoop runLoop;
@@ -608,13 +609,22 @@ void TestHidrawManager::heldBackDuringAnAlert()
     QVERIFY(reports.isEmpty());
 
     QTRY_COMPARE(order, (QStringList { "signal", "alert returned", "terminated" }));
-    QCOMPARE(reports, (QList<QByteArray> { pen, lifted }));
+    QCOMPARE(reports, QList<QByteArray> { pen });
     QCOMPARE(m_removed, m_matched);
     m_system->setModalRuns(nullptr);
 }
 
+namespace {
+
+// Lines of the program's log that say why reports were dropped.
+int g_dropLines = 0;
+QtMessageHandler g_testHandler = nullptr;
+
+} // namespace
+
 // A pen left in range while an alert stays open: the newest 1024 reports
-// wait, in order, and the drop is said once.
+// wait, the drop said once; those read after other work was queued reach
+// the driver behind it.
 void TestHidrawManager::heldBackReportsAreTheNewest()
 {
     ModalRuns runs;
@@ -622,10 +632,10 @@ void TestHidrawManager::heldBackReportsAreTheNewest()
     HidrawDevice *device = nullptr;
     const auto made = managerWithTablet(&device);
     QVERIFY(device);
-    QList<int> reports;
+    QStringList order;
     device->registerInputReportCallback(
         [&](const InputReport &report) {
-            reports.append(int(bytesOf(report.bytes).mid(2, 2).toHex().toInt(nullptr, 16)));
+            order << QString::number(bytesOf(report.bytes).mid(2, 2).toHex().toInt(nullptr, 16));
         },
         64);
 
@@ -637,20 +647,34 @@ void TestHidrawManager::heldBackReportsAreTheNewest()
     };
     QTest::ignoreMessage(QtInfoMsg,
         QRegularExpression("hidraw1: cannot hold every report during an alert: the oldest are dropped$"));
+    g_dropLines = 0;
+    g_testHandler
+        = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &text) {
+              if (text.contains(QLatin1String("cannot hold every report")))
+                  ++g_dropLines;
+              g_testHandler(type, context, text);
+          });
     {
         const ModalRuns::Scope alert(&runs);
         for (int n = 0; n < 1100; ++n) {
             m_calls->sendReport(dev("hidraw1"), report(n));
             if (n % 50 == 49)
                 device->readAvailable();
+            // A device service's timer comes due.
+            if (n == 1049)
+                runs.deliver([&] { order << QStringLiteral("timer"); });
         }
-        device->readAvailable();
-        QVERIFY(reports.isEmpty());
+        QVERIFY(order.isEmpty());
     }
-    QCOMPARE(reports.size(), 1024);
-    QCOMPARE(reports.first(), 1100 - 1024);
-    QCOMPARE(reports.last(), 1099);
-    QVERIFY(std::is_sorted(reports.begin(), reports.end()));
+    qInstallMessageHandler(g_testHandler);
+    QCOMPARE(g_dropLines, 1);
+    QStringList expected;
+    for (int n = 1100 - 1024; n < 1100; ++n) {
+        if (n == 1050)
+            expected << QStringLiteral("timer");
+        expected << QString::number(n);
+    }
+    QCOMPARE(order, expected);
     m_system->setModalRuns(nullptr);
 }
 

@@ -125,7 +125,7 @@ void TestModalRuns::timersDueDuringARunWaitForIt_data()
 {
     QTest::addColumn<bool>("repeating");
     QTest::addColumn<double>("openFor"); // seconds the run stays open, from 0
-    QTest::addColumn<QString>("cancel"); // "", "cancel" or "cancelAll", during the run
+    QTest::addColumn<QString>("cancel"); // "", "cancel", "cancelAll" or "ending", during the run
     QTest::addColumn<QStringList>("during");
     QTest::addColumn<QStringList>("after"); // once the run has ended and its caller gone on
 
