@@ -150,6 +150,7 @@ QRectF noticeScreenRect(const NoticeScreenInput &input, const QRectF &previous)
 
 NoticeLayout noticeLayout(const QRectF &screenFrame, double messageWidth, double scale)
 {
+    Q_ASSERT(scale > 0);
     // The limit comes from the creation frame, not from the frame the last
     // message left behind: otherwise one long message would shrink the room
     // of every later one, and on a narrow screen turn it negative.

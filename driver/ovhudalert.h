@@ -79,7 +79,7 @@ inline constexpr double kDismissSeconds = 1.5;
 // device pixels per point (the window system's scale factor, > 0), so that on a
 // scaled desktop the notice keeps its size in points, and its contents fit
 // it. `window` comes out in the desktop's units, `textWidth` in points.
-NoticeLayout noticeLayout(const QRectF &screenFrame, double messageWidth, double scale = 1.0);
+NoticeLayout noticeLayout(const QRectF &screenFrame, double messageWidth, double scale);
 
 // Observers of the driver's own windows, for the simulator's output: the text
 // of every notice, and windows shown or hidden by name. Either may be empty.

@@ -116,6 +116,12 @@ void TestHudAlert::layout_data()
     // 1920 / 2 - (130 + 58 + 10) * 2 = 564 device pixels, 282 points.
     QTest::newRow("scaled desktop, long message")
         << kMainFrame << 2000.0 << 282.0 << QRectF(610, 280, 700, 120) << 2.0;
+    // At 1.5 the text of 110 points takes 165 device pixels.
+    QTest::newRow("desktop scaled by 1.5")
+        << kMainFrame << 100.0 << 110.0 << QRectF(826.5, 210, 267, 90) << 1.5;
+    // 1920 / 2 - (130 + 58 + 10) * 1.5 = 663 device pixels, 442 points.
+    QTest::newRow("desktop scaled by 1.5, long message")
+        << kMainFrame << 2000.0 << 442.0 << QRectF(577.5, 210, 765, 90) << 1.5;
 }
 
 void TestHudAlert::layout()
