@@ -1,5 +1,7 @@
 #include "settings/calibwinctrl.h"
 
+#include <cstdlib>
+
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLoggingCategory>
@@ -61,11 +63,15 @@ QLabel *label(QWidget *parent, const QString &text, const char *name)
     return l;
 }
 
-// The window system's screen of exactly that rectangle, if it has one.
+// The window system's screen of that rectangle, if it has one: at its
+// corner, and of its size give or take the pixel that a fractional scale
+// factor rounds either way.
 QScreen *screenOf(const QRect &rect)
 {
     for (QScreen *screen : QGuiApplication::screens()) {
-        if (screen->geometry() == rect)
+        const QRect geometry = screen->geometry();
+        if (geometry.topLeft() == rect.topLeft() && std::abs(geometry.width() - rect.width()) <= 1
+            && std::abs(geometry.height() - rect.height()) <= 1)
             return screen;
     }
     return nullptr;
@@ -206,7 +212,8 @@ void CalibWinCtrl::startRun()
     // view): a touch at one maps back, through the same space, to its target.
     const QRectF window = platform::windowRectFromBounds(m_screct, m_displays, m_windowSpace);
     for (size_t i = 0; i < m_psscrn.size(); ++i) {
-        const QPointF p = platform::windowPointFromBounds(m_psscrn[i], m_displays, m_windowSpace) - window.topLeft();
+        const QPointF p
+            = platform::windowPointFromBounds(m_psscrn[i], m_displays, m_windowSpace) - window.topLeft();
         m_psview[i] = QPointF(p.x(), window.height() - p.y());
     }
     view()->updatePS(m_psview);

@@ -10,6 +10,9 @@
 // has them, and the calibration crosshairs are drawn at the driver's targets.
 // Skipped without Xorg's dummy driver (Xvfb has only one output).
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 
