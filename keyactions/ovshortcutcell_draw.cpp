@@ -24,6 +24,7 @@
 #include <QPainterPath>
 #include <QPalette>
 
+#include "keyactions/ovshortcuteditor.h"
 #include "keyactions/sesharedimageprovider.h"
 
 namespace keyactions {
@@ -91,9 +92,9 @@ double ShortcutEaseInOut(double p)
 
 void OVShortcutCell::createGradient()
 {
-    // The desktop's selection colour stands for the alternate selected
-    // control colour.
-    const QColor selection = QApplication::palette().color(QPalette::Active, QPalette::Highlight);
+    // The desktop's selection colour, as the field's palette has it, stands
+    // for the alternate selected control colour.
+    const QColor selection = m_delegate.palette().color(QPalette::Active, QPalette::Highlight);
     QColor from = shadowed(selection, 0.2f);
     QColor to = highlighted(selection, 0.2f);
     from.setAlphaF(0.9f);
@@ -125,7 +126,7 @@ void OVShortcutCell::drawWithFrame(QPainter &painter, QRectF cellFrame, bool isE
 
 void OVShortcutCell::drawStyle1(QPainter &painter, QRectF cellFrame, bool isEnabled) const
 {
-    const QPalette palette = QApplication::palette();
+    const QPalette palette = m_delegate.palette();
     const QColor windowFrame = palette.color(QPalette::Mid);
     const QColor promptText = palette.color(QPalette::PlaceholderText);
 
@@ -196,7 +197,7 @@ void OVShortcutCell::drawStyle1(QPainter &painter, QRectF cellFrame, bool isEnab
 
 void OVShortcutCell::drawStyle0(QPainter &painter, QRectF frame, bool isEnabled) const
 {
-    const QPalette palette = QApplication::palette();
+    const QPalette palette = m_delegate.palette();
     const QColor windowFrame = palette.color(QPalette::Mid);
     const QColor promptText = palette.color(QPalette::PlaceholderText);
 

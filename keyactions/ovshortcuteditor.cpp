@@ -402,11 +402,6 @@ void OVShortcutEditor::resetTrackingRects()
 bool OVShortcutEditor::event(QEvent *event)
 {
     switch (event->type()) {
-    case QEvent::ApplicationPaletteChange:
-        // The desktop's colours changed: style 0's gradient follows them.
-        m_cell->createGradient();
-        update();
-        break;
     case QEvent::ShortcutOverride:
         // While recording every key is ours: the application's shortcuts
         // must not fire on the combination being recorded.
@@ -521,9 +516,20 @@ void OVShortcutEditor::resizeEvent(QResizeEvent *event)
 
 void OVShortcutEditor::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::EnabledChange) {
+    switch (event->type()) {
+    case QEvent::EnabledChange:
         resetTrackingRects();
         update();
+        break;
+    case QEvent::PaletteChange:
+        // The desktop's colours changed (QApplication::setPalette reaches a
+        // field inside a window only so): style 0's gradient follows them.
+        if (m_cell)
+            m_cell->createGradient();
+        update();
+        break;
+    default:
+        break;
     }
 
     QWidget::changeEvent(event);

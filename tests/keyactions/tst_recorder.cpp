@@ -691,17 +691,16 @@ void TestRecorder::style0()
     QCOMPARE(darkPixels(empty, textArea), 0);
     QCOMPARE(darkPixels(empty, buttonArea, 220), 0);
 
-    // The desktop's colours change as the running application hears it (a
-    // test's application, not running its loop, is not told).
-    auto setDesktopPalette = [&recorder](const QPalette &palette) {
-        QApplication::setPalette(palette);
-        QEvent change(QEvent::ApplicationPaletteChange);
-        QApplication::sendEvent(&recorder, &change);
-    };
+    // The desktop's colours change as the application hears it: the field,
+    // inside its shown window, is told through its own palette when the
+    // event loop hands the change down.
+    QVERIFY(QTest::qWaitForWindowExposed(&pane.window));
     const QPalette desktop = QApplication::palette();
     QPalette red = desktop;
     red.setColor(QPalette::Highlight, QColor(200, 0, 0));
-    setDesktopPalette(red);
+    QApplication::setPalette(red);
+    QApplication::processEvents();
+    QTest::mouseMove(&recorder, QPoint(10, 11)); // clear of the snapback button
     recorder.startRecording();
     QVERIFY(recorder.isEditing());
     const QImage editing = render(recorder, QStringLiteral("style0-editing"));
@@ -712,7 +711,8 @@ void TestRecorder::style0()
 
     QPalette blue = desktop;
     blue.setColor(QPalette::Highlight, QColor(0, 0, 200));
-    setDesktopPalette(blue);
+    QApplication::setPalette(blue);
+    QApplication::processEvents();
     const QImage recoloured = render(recorder, QStringLiteral("style0-editing-blue"));
     const QColor bluish = recoloured.pixelColor((onGradient * 2).toPoint());
     QVERIFY(bluish.blue() > 150);
@@ -727,7 +727,8 @@ void TestRecorder::style0()
     const QImage over = render(recorder, QStringLiteral("style0-snapback-rollover"));
     QVERIFY(
         over.pixelColor((rim * 2).toPoint()).blue() < recoloured.pixelColor((rim * 2).toPoint()).blue() - 20);
-    setDesktopPalette(desktop);
+    QApplication::setPalette(desktop);
+    QApplication::processEvents();
 }
 
 // A recorder coded and decoded into another, keyed and unkeyed. Unkeyed
