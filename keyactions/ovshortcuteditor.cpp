@@ -127,6 +127,39 @@ QAccessibleInterface *accessibleFactory(const QString &className, QObject *objec
     return nullptr;
 }
 
+// The object and the name of the property a binding's key path ends at:
+// "hotKey" on the bound object, "pen.hotKey" on the object its property "pen"
+// holds. Every name must be a property the object has (declared, or set on it
+// before), so that a misspelt path is not made a new property; empty when
+// the path does not lead to one.
+struct BoundProperty
+{
+    QObject *object;
+    QByteArray name;
+};
+
+std::optional<BoundProperty> boundProperty(QObject *observed, const QString &keyPath)
+{
+    if (keyPath.isEmpty())
+        return std::nullopt;
+    const QList<QByteArray> names = keyPath.toUtf8().split('.');
+    QObject *object = observed;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QByteArray &name = names.at(i);
+        const bool has = !name.isEmpty()
+            && (object->metaObject()->indexOfProperty(name.constData()) >= 0
+                || object->dynamicPropertyNames().contains(name));
+        if (!has)
+            return std::nullopt;
+        if (i == names.size() - 1)
+            return BoundProperty { object, name };
+        object = object->property(name.constData()).value<QObject *>();
+        if (!object)
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 OVShortcutEditor::OVShortcutEditor(const OVKeyCodeTransformer &transformer, platform::RunLoop &runLoop,
@@ -573,6 +606,18 @@ void OVShortcutEditor::pushBoundValue()
 {
     if (!m_valueBinding)
         return;
+    // Where the value goes is settled first: a push that has nowhere to go
+    // says only that.
+    QObject *observed = m_valueBinding->observed.data();
+    if (!observed)
+        qCWarning(lcRecorder, "ERROR: NSObservedObjectKey was nil for value binding in %s", kPushedFrom);
+    const std::optional<BoundProperty> target
+        = observed ? boundProperty(observed, m_valueBinding->keyPath) : std::nullopt;
+    if (observed && !target)
+        qCWarning(lcRecorder, "ERROR: NSObservedKeyPathKey was nil for value binding in %s", kPushedFrom);
+    if (!target)
+        return;
+
     const std::optional<QVariantMap> objectValue = this->objectValue();
     QVariant value = objectValue ? QVariant(*objectValue) : QVariant();
     const BindingOptions &options = m_valueBinding->options;
@@ -587,16 +632,9 @@ void OVShortcutEditor::pushBoundValue()
                 "WARNING: value has value transformer, but it doesn't allow reverse transformations in %s",
                 kPushedFrom);
     }
-    QObject *observed = m_valueBinding->observed.data();
-    if (!observed) {
-        qCWarning(lcRecorder, "ERROR: NSObservedObjectKey was nil for value binding in %s", kPushedFrom);
-        return;
-    }
-    if (m_valueBinding->keyPath.isEmpty()) {
-        qCWarning(lcRecorder, "ERROR: NSObservedKeyPathKey was nil for value binding in %s", kPushedFrom);
-        return;
-    }
-    observed->setProperty(m_valueBinding->keyPath.toUtf8().constData(), value);
+    if (!target->object->setProperty(target->name.constData(), value))
+        qCWarning(lcRecorder, "cannot set the bound property %s: it does not take the recorder's value",
+            qPrintable(m_valueBinding->keyPath));
 }
 
 void OVShortcutEditor::redraw()

@@ -106,10 +106,12 @@ public:
 
     // Binds "value" (the only binding of the recorder) to a property of
     // another object: after every change the value, reverse-transformed by
-    // the options' transformer when it allows that, is set there. A
-    // transformer that does not allow it, a missing object (also one that
-    // is gone since) or key path are logged at the change and the value goes
-    // unchanged or nowhere.
+    // the options' transformer when it allows that, is set there. The key
+    // path may go through properties that hold objects ("pen.hotKey"); each
+    // name must be one the object has. A missing object (also one that is
+    // gone since) or a key path that leads to no property is logged at the
+    // change and the value goes nowhere; a transformer that does not allow
+    // the reverse direction is logged and the value goes unchanged.
     void bind(const QString &binding, QObject *observable, const QString &keyPath,
         const BindingOptions &options = {});
     void unbind(const QString &binding);

@@ -140,13 +140,18 @@ struct Pane
     QAction *quit = nullptr;
 };
 
-// What a recorder's value is bound to.
+// What a recorder's value is bound to; "pen.hotKey" reaches the holder in
+// its property pen.
 class Holder : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(QVariant hotKey MEMBER hotKey)
+    Q_PROPERTY(QObject *pen MEMBER pen)
+    Q_PROPERTY(QString name MEMBER name)
 public:
     QVariant hotKey = QStringLiteral("untouched");
+    QObject *pen = nullptr;
+    QString name;
 };
 
 // Hands the key code alone on, as a binding to a number would.
@@ -898,22 +903,38 @@ void TestRecorder::valueBinding_data()
     QTest::addColumn<QString>("message");
 
     const QString hotKey = QStringLiteral("hotKey");
+    const QString penHotKey = QStringLiteral("pen.hotKey");
     const QVariant whole;
+    const QVariant untouched = QStringLiteral("untouched");
+    const QString oneWayLine = QStringLiteral("WARNING: value has value transformer, but it doesn't allow "
+                                              "reverse transformations in -[OVShortcutEditor "
+                                              "shortcutCell:keyComboDidChange:]");
+    const QString objectLine = QStringLiteral(
+        "ERROR: NSObservedObjectKey was nil for value binding in -[OVShortcutEditor shortcutCell:keyComboDidChange:]");
+    const QString keyPathLine = QStringLiteral("ERROR: NSObservedKeyPathKey was nil for value binding in "
+                                               "-[OVShortcutEditor shortcutCell:keyComboDidChange:]");
     QTest::newRow("no transformer") << 0 << false << hotKey << whole << QString();
     QTest::newRow("transformer given") << 1 << false << hotKey << QVariant(qint64(12)) << QString();
     QTest::newRow("transformer by name") << 2 << false << hotKey << QVariant(qint64(12)) << QString();
-    QTest::newRow("one-way transformer")
-        << 3 << false << hotKey << whole
-        << QStringLiteral("WARNING: value has value transformer, but it doesn't allow reverse "
-                          "transformations in -[OVShortcutEditor shortcutCell:keyComboDidChange:]");
+    QTest::newRow("one-way transformer") << 3 << false << hotKey << whole << oneWayLine;
     QTest::newRow("unknown transformer name") << 4 << false << hotKey << whole << QString();
-    QTest::newRow("bound object gone")
-        << 0 << true << hotKey << QVariant(QStringLiteral("untouched"))
-        << QStringLiteral("ERROR: NSObservedObjectKey was nil for value binding in -[OVShortcutEditor "
-                          "shortcutCell:keyComboDidChange:]");
-    QTest::newRow("no key path") << 0 << false << QString() << QVariant(QStringLiteral("untouched"))
-                                 << QStringLiteral("ERROR: NSObservedKeyPathKey was nil for value binding in "
-                                                   "-[OVShortcutEditor shortcutCell:keyComboDidChange:]");
+    QTest::newRow("bound object gone") << 0 << true << hotKey << untouched << objectLine;
+    QTest::newRow("one-way transformer, bound object gone") << 3 << true << hotKey << untouched << objectLine;
+    QTest::newRow("no key path") << 0 << false << QString() << untouched << keyPathLine;
+    QTest::newRow("dotted key path") << 0 << false << penHotKey << whole << QString();
+    QTest::newRow("dotted key path, transformer given") << 1 << false << penHotKey << QVariant(qint64(12))
+                                                       << QString();
+    QTest::newRow("key the object does not have") << 0 << false << QStringLiteral("hotkey") << untouched
+                                                   << keyPathLine;
+    QTest::newRow("key the object does not have, one-way transformer")
+        << 3 << false << QStringLiteral("hotkey") << untouched << keyPathLine;
+    QTest::newRow("key the inner object does not have")
+        << 0 << false << QStringLiteral("pen.hotkey") << untouched << keyPathLine;
+    QTest::newRow("path through a value that is no object")
+        << 0 << false << QStringLiteral("hotKey.code") << untouched << keyPathLine;
+    QTest::newRow("property that does not take the value")
+        << 0 << false << QStringLiteral("name") << untouched
+        << QStringLiteral("cannot set the bound property name: it does not take the recorder's value");
 }
 
 void TestRecorder::valueBinding()
@@ -941,6 +962,8 @@ void TestRecorder::valueBinding()
     else if (transformer == 4)
         options.valueTransformerName = QStringLiteral("Missing");
     auto holder = std::make_unique<Holder>();
+    Holder pen;
+    holder->pen = &pen;
     Holder *kept = holder.get();
     recorder.bind(QStringLiteral("value"), holder.get(), keyPath, options);
     if (observedGone)
@@ -955,15 +978,22 @@ void TestRecorder::valueBinding()
         return;
     const QVariantMap value { { "characters", "Q" }, { "keyCode", qint64(12) },
         { "modifierFlags", kOption } };
-    QCOMPARE(kept->hotKey, pushed.isValid() ? pushed : QVariant(value));
+    // The value reaches the property the path ends at and no other; a name
+    // the objects do not have becomes no property of theirs.
+    Holder *reached = keyPath.startsWith(QLatin1String("pen.")) ? &pen : kept;
+    Holder *other = reached == &pen ? kept : &pen;
+    QCOMPARE(reached->hotKey, pushed.isValid() ? pushed : QVariant(value));
+    QCOMPARE(other->hotKey, QVariant(QStringLiteral("untouched")));
+    QVERIFY(kept->dynamicPropertyNames().isEmpty());
+    QVERIFY(pen.dynamicPropertyNames().isEmpty());
 
     // Cleared, the value pushed is none; unbound, nothing more is pushed.
-    if (transformer == 0 && !keyPath.isEmpty()) {
+    if (transformer == 0 && message.isEmpty()) {
         recorder.removeShortcut();
-        QVERIFY(!kept->hotKey.isValid());
+        QVERIFY(!reached->hotKey.isValid());
         recorder.unbind(QStringLiteral("value"));
         recorder.setObjectValue(kOldValue);
-        QVERIFY(!kept->hotKey.isValid());
+        QVERIFY(!reached->hotKey.isValid());
     }
 }
 
