@@ -517,7 +517,7 @@ void OVShortcutCell::endEditing()
 void OVShortcutCell::pushHotKeys()
 {
     if (m_hotKeyModeToken == 0)
-        m_hotKeyModeToken = m_delegate.pushSymbolicHotKeyMode();
+        m_hotKeyModeToken = m_delegate.pushSymbolicHotKeyMode(*this);
 }
 
 void OVShortcutCell::popHotKeys()

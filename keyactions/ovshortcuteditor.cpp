@@ -435,6 +435,12 @@ void OVShortcutEditor::resetTrackingRects()
 bool OVShortcutEditor::event(QEvent *event)
 {
     switch (event->type()) {
+    case QEvent::WindowActivate:
+    case QEvent::WindowDeactivate:
+        // Recording goes on while another window has the focus; the keyboard
+        // goes with the focus and comes back with it.
+        updateKeyboardGrab();
+        break;
     case QEvent::ShortcutOverride:
         // While recording every key is ours: the application's shortcuts
         // must not fire on the combination being recorded.
@@ -658,19 +664,37 @@ void OVShortcutEditor::editingDidChange()
     }
 }
 
-quint64 OVShortcutEditor::pushSymbolicHotKeyMode()
+quint64 OVShortcutEditor::pushSymbolicHotKeyMode(const OVShortcutCell &cell)
 {
-    // An active keyboard grab of the recorder's window (on X11 through the
-    // platform window): the server then hands every key to it, and the
-    // passive key grabs of other programs, the desktop's shortcuts, do not
-    // fire.
-    grabKeyboard();
-    return ++m_hotKeyModeToken;
+    // Only the cell the field records with holds the keyboard: a copy (which
+    // shares this field as its delegate) ending its own slide takes nothing,
+    // and has nothing to give back.
+    if (&cell != m_cell.get())
+        return 0;
+    m_hotKeysOffToken = ++m_hotKeyModeToken;
+    updateKeyboardGrab();
+    return m_hotKeysOffToken;
 }
 
 void OVShortcutEditor::popSymbolicHotKeyMode(quint64 token)
 {
-    if (token == m_hotKeyModeToken && keyboardGrabber() == this)
+    if (token == 0 || token != m_hotKeysOffToken)
+        return;
+    m_hotKeysOffToken = 0;
+    updateKeyboardGrab();
+}
+
+void OVShortcutEditor::updateKeyboardGrab()
+{
+    // An active keyboard grab of the recorder's window (on X11 through the
+    // platform window): the server then hands every key to it, and the
+    // passive key grabs of other programs, the desktop's shortcuts, do not
+    // fire. It is held only while the window has the focus: a grab would
+    // take the keys the user types into the window that has it now.
+    const bool wanted = m_hotKeysOffToken != 0 && window()->isActiveWindow();
+    if (wanted && keyboardGrabber() != this)
+        grabKeyboard();
+    else if (!wanted && keyboardGrabber() == this)
         releaseKeyboard();
 }
 

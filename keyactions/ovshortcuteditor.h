@@ -80,7 +80,10 @@ struct BindingOptions
 // With canCaptureGlobalHotKeys the recorder holds the keyboard while
 // recording (an active grab on X11), so that a combination another program
 // of the desktop grabs reaches it (and is then refused as the desktop's)
-// instead of running there.
+// instead of running there. It holds it only while its window has the
+// focus: the keys go with the focus to another window and the grab is taken
+// again when the window gets it back still recording. A copy of the cell
+// never holds it.
 //
 // With its "value" bound, every change of the combination is also set on
 // the bound object's property (see bind()).
@@ -225,9 +228,13 @@ private:
     void makeFirstResponder();
     void editingDidChange();
     quint64 currentModifierFlags() const;
-    // The desktop's shortcuts off while recording: a token for the pop.
-    quint64 pushSymbolicHotKeyMode();
+    // The desktop's shortcuts off while the field's own cell records: a
+    // token for the pop, 0 (nothing taken) for any other cell.
+    quint64 pushSymbolicHotKeyMode(const OVShortcutCell &cell);
     void popSymbolicHotKeyMode(quint64 token);
+    // Holds the keyboard while the shortcuts are off and the window has
+    // the focus, else gives it back.
+    void updateKeyboardGrab();
     void pushBoundValue();
 
     const OVKeyCodeTransformer &m_transformer;
@@ -235,7 +242,8 @@ private:
     platform::UserDefaults &m_defaults;
     platform::Alerts &m_alerts;
     std::unique_ptr<OVShortcutCell> m_cell;
-    quint64 m_hotKeyModeToken = 0;
+    quint64 m_hotKeyModeToken = 0; // the last token given
+    quint64 m_hotKeysOffToken = 0; // the token the recording cell holds, 0 = none
     struct ValueBinding
     {
         QPointer<QObject> observed;

@@ -1,8 +1,10 @@
 // The recorder holding the keyboard while recording, on a private Xvfb
 // server (skipped where Xvfb is not installed): with canCaptureGlobalHotKeys
 // a combination that another X client grabs reaches the recorder instead of
-// that client; without it, the other client takes it. Keys are made with the
-// server's XTEST extension, as a keyboard would send them.
+// that client; without it, the other client takes it. The grab is the
+// recording field's alone (a copy of its cell takes and gives back nothing)
+// and goes with its window's focus. Keys are made with the server's XTEST
+// extension, as a keyboard would send them.
 
 #include <linux/input-event-codes.h>
 #include <sys/uio.h>
@@ -15,6 +17,7 @@
 #include <xcb/xcbext.h>
 
 #include "keyactions/ovkeycodetransformer.h"
+#include "keyactions/ovshortcutcell.h"
 #include "keyactions/ovshortcuteditor.h"
 #include "platform/linux/xkbkeyboard.h"
 #include "platform/sim/simdesktop.h"
@@ -92,6 +95,29 @@ struct OtherClient
             && fake(false, kXAlt) && fake(false, kXControl);
     }
 
+    bool typeT() { return fake(true, kXT) && fake(false, kXT); }
+
+    // A window of this client, mapped (no window manager runs), that takes
+    // the focus as a click on it would.
+    bool showWindowAndFocus()
+    {
+        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        window = xcb_generate_id(c);
+        const quint32 events = XCB_EVENT_MASK_KEY_PRESS;
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, window, root, 400, 400, 100, 100, 0,
+            XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_EVENT_MASK, &events);
+        xcb_map_window(c, window);
+        return focus(window);
+    }
+
+    bool focus(xcb_window_t to)
+    {
+        xcb_generic_error_t *error = xcb_request_check(
+            c, xcb_set_input_focus_checked(c, XCB_INPUT_FOCUS_PARENT, to, XCB_CURRENT_TIME));
+        std::free(error);
+        return error == nullptr;
+    }
+
     // Key presses that reached this client through its grab.
     int keyPresses()
     {
@@ -105,8 +131,52 @@ struct OtherClient
 
     xcb_connection_t *c;
     xcb_window_t root;
+    xcb_window_t window = 0;
     int presses = 0;
 };
+
+// A shown, active window with one recorder in the editors' setting, and
+// the combinations it was asked about.
+struct GrabPane
+{
+    GrabPane()
+        : transformer(keyboard, english)
+    {
+        auto *layout = new QVBoxLayout(&window);
+        recorder = new OVShortcutEditor(transformer, runLoop, defaults, alerts, &window);
+        recorder->setStyle(1);
+        recorder->setAllowsKeyOnly(true, false);
+        layout->addWidget(recorder);
+        QObject::connect(recorder, &OVShortcutEditor::shortcutEditorIsKeyCodeAndFlagsTaken,
+            [this](OVShortcutEditor *, qint64 keyCode, quint64 flags, bool *, QString *) {
+                asked.append({ keyCode, flags });
+            });
+    }
+
+    bool show()
+    {
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window))
+            return false;
+        window.activateWindow();
+        if (!QTest::qWaitFor([this] { return window.isActiveWindow(); }))
+            return false;
+        recorder->setFocus();
+        return true;
+    }
+
+    platform::native::XkbKeyboard keyboard;
+    const platform::StringTable english { { QStringLiteral("en") } };
+    const OVKeyCodeTransformer transformer;
+    platform::sim::SimRunLoop runLoop;
+    platform::sim::MemoryUserDefaults defaults;
+    platform::sim::ScriptedAlerts alerts;
+    QWidget window;
+    OVShortcutEditor *recorder = nullptr;
+    QList<std::pair<qint64, quint64>> asked;
+};
+
+const QList<std::pair<qint64, quint64>> kAskedCommandOptionT { { 17, kCommand | kOption } };
 
 } // namespace
 
@@ -116,6 +186,8 @@ class TestRecorderGrab : public QObject
 private slots:
     void grabbedCombination_data();
     void grabbedCombination();
+    void copyDuringTheSlide();
+    void grabFollowsTheFocus();
 };
 
 void TestRecorderGrab::grabbedCombination_data()
@@ -130,31 +202,11 @@ void TestRecorderGrab::grabbedCombination()
     QFETCH(bool, capture);
     if (g_display.isEmpty())
         QSKIP(qPrintable(g_why));
-    platform::native::XkbKeyboard keyboard;
-    QVERIFY(keyboard.followsServer());
-    const platform::StringTable english { { QStringLiteral("en") } };
-    const OVKeyCodeTransformer transformer(keyboard, english);
-    platform::sim::SimRunLoop runLoop;
-    platform::sim::MemoryUserDefaults defaults;
-    platform::sim::ScriptedAlerts alerts;
-
-    QWidget window;
-    auto *layout = new QVBoxLayout(&window);
-    auto *recorder = new OVShortcutEditor(transformer, runLoop, defaults, alerts, &window);
-    recorder->setStyle(1);
-    recorder->setAllowsKeyOnly(true, false);
+    GrabPane pane;
+    QVERIFY(pane.keyboard.followsServer());
+    OVShortcutEditor *recorder = pane.recorder;
     recorder->setCanCaptureGlobalHotKeys(capture);
-    layout->addWidget(recorder);
-    QList<std::pair<qint64, quint64>> asked;
-    QObject::connect(recorder, &OVShortcutEditor::shortcutEditorIsKeyCodeAndFlagsTaken,
-        [&](OVShortcutEditor *, qint64 keyCode, quint64 flags, bool *, QString *) {
-            asked.append({ keyCode, flags });
-        });
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    window.activateWindow();
-    QTRY_VERIFY(window.isActiveWindow());
-    recorder->setFocus();
+    QVERIFY(pane.show());
 
     OtherClient other;
     QVERIFY(other.grab());
@@ -166,8 +218,8 @@ void TestRecorderGrab::grabbedCombination()
         // The recorder was asked about Command+Option+T, the desktop's
         // combination, and refused it as taken there; the other client got
         // nothing.
-        QTRY_COMPARE(asked, (QList<std::pair<qint64, quint64>> { { 17, kCommand | kOption } }));
-        QCOMPARE(alerts.shown().size(), size_t(1));
+        QTRY_COMPARE(pane.asked, kAskedCommandOptionT);
+        QCOMPARE(pane.alerts.shown().size(), size_t(1));
         QVERIFY(recorder->isEditing());
         QCOMPARE(other.keyPresses(), 0);
         // Recording over, the keyboard is given back (once the release has
@@ -179,7 +231,79 @@ void TestRecorderGrab::grabbedCombination()
     }
     QTRY_COMPARE(other.keyPresses(), 1);
     QApplication::processEvents();
-    QCOMPARE(asked.size(), capture ? 1 : 0);
+    QCOMPARE(pane.asked.size(), capture ? 1 : 0);
+}
+
+// A copy of the cell made while the field slides toward recording ends its
+// own slide as the field does, but the keyboard stays the field's: the
+// copy's end gives back nothing, and the field's own end of recording does.
+void TestRecorderGrab::copyDuringTheSlide()
+{
+    if (g_display.isEmpty())
+        QSKIP(qPrintable(g_why));
+    GrabPane pane;
+    OVShortcutEditor *recorder = pane.recorder;
+    recorder->setCanCaptureGlobalHotKeys(true);
+    recorder->setAnimates(true);
+    QVERIFY(pane.show());
+    OtherClient other;
+    QVERIFY(other.grab());
+
+    recorder->startRecording();
+    pane.runLoop.runNext();
+    pane.runLoop.runNext();
+    std::unique_ptr<OVShortcutCell> copy = recorder->cell().copy();
+    QVERIFY(copy->isAnimatingNow());
+    pane.runLoop.advance(1);
+    QVERIFY(recorder->isEditing());
+    QVERIFY(copy->isEditing());
+    copy.reset();
+    QApplication::processEvents();
+
+    QVERIFY(other.typeControlAltT());
+    QTRY_COMPARE(pane.asked, kAskedCommandOptionT);
+    QCOMPARE(other.keyPresses(), 0);
+
+    recorder->cancelRecording();
+    pane.runLoop.advance(1);
+    QVERIFY(!recorder->isEditing());
+    QApplication::processEvents();
+    QVERIFY(other.typeControlAltT());
+    QTRY_COMPARE(other.keyPresses(), 1);
+}
+
+// Recording goes on while another window has the focus, but the keys typed
+// there are that window's; given the focus back still recording, the field
+// holds the keyboard again.
+void TestRecorderGrab::grabFollowsTheFocus()
+{
+    if (g_display.isEmpty())
+        QSKIP(qPrintable(g_why));
+    GrabPane pane;
+    OVShortcutEditor *recorder = pane.recorder;
+    recorder->setCanCaptureGlobalHotKeys(true);
+    QVERIFY(pane.show());
+    recorder->startRecording();
+    QVERIFY(recorder->isEditing());
+
+    OtherClient other;
+    QVERIFY(other.grab());
+    QVERIFY(other.showWindowAndFocus());
+    QTRY_VERIFY(!pane.window.isActiveWindow());
+    QVERIFY(recorder->isEditing());
+    QApplication::processEvents();
+    QVERIFY(other.typeT());
+    QTRY_COMPARE(other.keyPresses(), 1);
+    QApplication::processEvents();
+    QVERIFY(pane.asked.isEmpty());
+
+    QVERIFY(other.focus(xcb_window_t(pane.window.winId())));
+    QTRY_VERIFY(pane.window.isActiveWindow());
+    QVERIFY(recorder->isEditing());
+    QApplication::processEvents();
+    QVERIFY(other.typeControlAltT());
+    QTRY_COMPARE(pane.asked, kAskedCommandOptionT);
+    QCOMPARE(other.keyPresses(), 1);
 }
 
 int main(int argc, char **argv)
