@@ -4,64 +4,70 @@
 #include <array>
 #include <iterator>
 
+#include "keyactions/shortcutstrings.h"
+
 namespace keyactions {
 
 namespace {
 
+constexpr quint64 kShiftFlag = 0x20000;
+constexpr quint64 kControlFlag = 0x40000;
+constexpr quint64 kOptionFlag = 0x80000;
+constexpr quint64 kCommandFlag = 0x100000;
+
+// An entry's modifiers (mac event flags, as the driver sends them) and the
+// key they go with; a modifier without a key is that key alone.
 struct Entry
 {
     const char *textKey;
-    const char16_t *display;
+    quint64 flags;
+    const char16_t *key;
 };
 
-// The symbols are the mac glyphs: ⌘ U+2318, ⌃ U+2303, ⇧ U+21E7, ⌥ U+2325,
-// the arrows U+2190..U+2193, ⇞ ⇟ U+21DE/F, ↩ U+21A9 shown as text (U+FE0E),
-// ⎋ U+238B.
+// The keys' symbols: the arrows U+2190..U+2193, Page Up and Down U+21DE/F,
+// Return U+21A9 shown as text (U+FE0E), Escape U+238B.
 constexpr std::array<Entry, kHotKeyPresetCount> kEntries { {
-    { "OVHK_Custom", u"" },
-    { "OVHK_CloseWindow", u"\u2318 W" },
-    { "OVHK_Cut", u"\u2318 X" },
-    { "OVHK_Copy", u"\u2318 C" },
-    { "OVHK_Paste", u"\u2318 V" },
-    { "OVHK_Group", u"\u2318 G" },
-    { "OVHK_ZoomOut", u"\u2318 -" },
-    { "OVHK_ZoomIn", u"\u2318 +" },
-    { "OVHK_Save", u"\u2318 S" },
-    { "OVHK_UpArrow", u"\u2191" },
-    { "OVHK_DownArrow", u"\u2193" },
-    { "OVHK_LeftArrow", u"\u2190" },
-    { "OVHK_RightArrow", u"\u2192" },
-    { "OVHK_New", u"\u2318 N" },
-    { "OVHK_Open", u"\u2318 O" },
-    { "OVHK_Print", u"\u2318 P" },
-    { "OVHK_Undo", u"\u2318 Z" },
-    { "OVHK_Control", u"\u2303" },
-    { "OVHK_Shift", u"\u21E7" },
-    { "OVHK_Command", u"\u2318" },
-    { "OVHK_Option", u"\u2325" },
-    { "OVHK_Pen", u"P" },
-    { "OVHK_Eraser", u"E" },
-    { "OVHK_Hand", u"Space" },
-    { "OVHK_PageUp", u"\u21DE" },
-    { "OVHK_PageDown", u"\u21DF" },
-    { "OVHK_Forward", u"\u2318 ]" },
-    { "OVHK_Backwrad", u"\u2318 [" },
-    { "OVHK_Find", u"\u2318 F" },
-    { "OVHK_Enter", u"\u21A9\uFE0E" },
-    { "OVHK_Exit", u"\u2318 Q" },
-    { "OVHK_Minimize", u"\u2318 M" },
-    { "OVHK_Esc", u"\u238B" },
-    { "OVHK_BrushSize+", u"]" },
-    { "OVHK_BrushSize-", u"[" },
-    { "OVHK_BrushTool", u"B" },
-    { "OVHK_NewLayer", u"\u21E7 \u2318 N" },
-    { "OVHK_EyedropperTool", u"I" },
-    { "OVHK_MarqueeTool", u"M" },
-    { "OVHK_RectangleTool", u"U" },
+    { "OVHK_Custom", 0, u"" },
+    { "OVHK_CloseWindow", kCommandFlag, u"W" },
+    { "OVHK_Cut", kCommandFlag, u"X" },
+    { "OVHK_Copy", kCommandFlag, u"C" },
+    { "OVHK_Paste", kCommandFlag, u"V" },
+    { "OVHK_Group", kCommandFlag, u"G" },
+    { "OVHK_ZoomOut", kCommandFlag, u"-" },
+    { "OVHK_ZoomIn", kCommandFlag, u"+" },
+    { "OVHK_Save", kCommandFlag, u"S" },
+    { "OVHK_UpArrow", 0, u"\u2191" },
+    { "OVHK_DownArrow", 0, u"\u2193" },
+    { "OVHK_LeftArrow", 0, u"\u2190" },
+    { "OVHK_RightArrow", 0, u"\u2192" },
+    { "OVHK_New", kCommandFlag, u"N" },
+    { "OVHK_Open", kCommandFlag, u"O" },
+    { "OVHK_Print", kCommandFlag, u"P" },
+    { "OVHK_Undo", kCommandFlag, u"Z" },
+    { "OVHK_Control", kControlFlag, u"" },
+    { "OVHK_Shift", kShiftFlag, u"" },
+    { "OVHK_Command", kCommandFlag, u"" },
+    { "OVHK_Option", kOptionFlag, u"" },
+    { "OVHK_Pen", 0, u"P" },
+    { "OVHK_Eraser", 0, u"E" },
+    { "OVHK_Hand", 0, u"Space" },
+    { "OVHK_PageUp", 0, u"\u21DE" },
+    { "OVHK_PageDown", 0, u"\u21DF" },
+    { "OVHK_Forward", kCommandFlag, u"]" },
+    { "OVHK_Backwrad", kCommandFlag, u"[" },
+    { "OVHK_Find", kCommandFlag, u"F" },
+    { "OVHK_Enter", 0, u"\u21A9\uFE0E" },
+    { "OVHK_Exit", kCommandFlag, u"Q" },
+    { "OVHK_Minimize", kCommandFlag, u"M" },
+    { "OVHK_Esc", 0, u"\u238B" },
+    { "OVHK_BrushSize+", 0, u"]" },
+    { "OVHK_BrushSize-", 0, u"[" },
+    { "OVHK_BrushTool", 0, u"B" },
+    { "OVHK_NewLayer", kCommandFlag | kShiftFlag, u"N" },
+    { "OVHK_EyedropperTool", 0, u"I" },
+    { "OVHK_MarqueeTool", 0, u"M" },
+    { "OVHK_RectangleTool", 0, u"U" },
 } };
-
-constexpr quint64 kShiftFlag = 0x20000;
-constexpr quint64 kCommandFlag = 0x100000;
 
 // Mac key codes.
 constexpr qint64 kCommandKey = 55;
@@ -96,7 +102,9 @@ std::optional<QString> hotKeyDisplayString(quint64 index)
 {
     if (index >= quint64(kHotKeyPresetCount))
         return std::nullopt;
-    return QString::fromUtf16(kEntries[index].display);
+    const Entry &entry = kEntries[index];
+    const QString key = QString::fromUtf16(entry.key);
+    return key.isEmpty() ? ShortcutModifierNames(entry.flags) : ShortcutCocoaFlagsString(entry.flags) + key;
 }
 
 std::optional<QLatin1String> hotKeyRefusal(bool isPenEnter, qint64 keyCode, quint64 flags)

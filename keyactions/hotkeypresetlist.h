@@ -19,7 +19,7 @@ inline constexpr int kHotKeyOption = 20;
 // past the list.
 QString hotKeyTextKey(int index);
 
-// What the pane shows for a listed entry: "⌘ W", "↑", "Space" ...; for
+// What the pane shows for a listed entry: "Ctrl+W", "↑", "Space" ...; for
 // index 0 the recorder's text is shown instead, so this is empty; nullopt
 // past the list.
 std::optional<QString> hotKeyDisplayString(quint64 index);

@@ -578,8 +578,8 @@ QString OVShortcutCell::editingText() const
 {
     const platform::Strings &strings = m_transformer.strings();
     if (validModifierFlags(m_editingFlags)) {
-        const QString glyphs = ShortcutCocoaFlagsString(m_editingFlags);
-        return glyphs.isEmpty() ? shortcutText(strings, QStringLiteral("Type shortcut")) : glyphs;
+        const QString held = ShortcutCocoaFlagsString(m_editingFlags);
+        return held.isEmpty() ? shortcutText(strings, QStringLiteral("Type shortcut")) : held;
     }
     return m_mouseInsideTrackingArea ? shortcutText(strings, QStringLiteral("Exit the modify"))
                                      : shortcutText(strings, QStringLiteral("Type shortcut"));

@@ -56,7 +56,7 @@ struct BindingOptions
 // none while the field is empty.
 //
 // Clicking the field, or Space while it has the focus, starts recording: the
-// field slides to its recording layer ("Type shortcut", then the glyphs of
+// field slides to its recording layer ("Type shortcut", then the names of
 // the modifiers held) with the snapback button at its right end. The next key
 // press with valid modifiers is checked (the signal below, then the desktop's
 // shortcuts, then the application's menus and actions); a free combination is
@@ -66,7 +66,7 @@ struct BindingOptions
 // The snapback button and losing the focus to another control also keep it;
 // a key that types nothing (or that no mac key code names) beeps and keeps
 // it. While recording, the application's own shortcuts do not fire. An idle
-// field with a combination shows its glyph string and a round remove button
+// field with a combination shows it ("Ctrl+Shift+S") and a round remove button
 // that clears it.
 //
 // Keys are taken as the driver posts them: the Ctrl key is Command, the
@@ -140,7 +140,8 @@ public:
     // (also when nothing changed).
     KeyCombo keyCombo() const;
     void setKeyCombo(KeyCombo combo);
-    // The modifier glyphs (⌃⌥⇧⌘) and the key's string, "⇧⌘S"; none while empty.
+    // The modifiers by the names of their keys here and the key's string,
+    // "Ctrl+Shift+S"; none while empty.
     std::optional<QString> keyComboString() const;
     // The characters typed when the combination was recorded, with and
     // without modifiers (else the key's string / character).
@@ -182,7 +183,7 @@ public:
     // Recomputes which button the mouse is over (after a move of the field).
     void resetTrackingRects();
 
-    // The text the field shows ("Click to edit shortcut", "⇧⌘S",
+    // The text the field shows ("Click to edit shortcut", "Ctrl+Shift+S",
     // "Type shortcut" ...).
     QString shownText() const;
 

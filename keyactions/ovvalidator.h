@@ -59,7 +59,7 @@ public:
     bool isKeyCodeAndFlagsTakenInMenu(qint64 keyCode, quint64 carbonFlags, const QList<QAction *> &menu,
         std::optional<ShortcutError> *error = nullptr);
 
-    // A refusal of the combination: "The key combination ⇧⌘S can't be
+    // A refusal of the combination: "The key combination Ctrl+Shift+S can't be
     // used!" with the suggestion and the single option "OK".
     ShortcutError refusal(qint64 keyCode, quint64 carbonFlags, const QString &suggestion) const;
 

@@ -4,6 +4,7 @@
 #include "keyactions/shortcuttexts.h"
 #include "platform/eventposter.h"
 #include "platform/keyboard.h"
+#include "platform/qtkeycodes.h"
 
 namespace keyactions {
 
@@ -13,27 +14,34 @@ struct Modifier
 {
     quint64 cocoa;
     quint64 carbon;
-    char16_t glyph;
-    const char *readable;
+    const char *readable; // the string table's key of the readable word
 };
 
-// In the order of the glyphs.
-constexpr Modifier kControl { platform::eventflag::Control, carbonflag::Control, u'\u2303', "Control + " };
-constexpr Modifier kOption { platform::eventflag::Option, carbonflag::Option, u'\u2325', "Option + " };
-constexpr Modifier kShift { platform::eventflag::Shift, carbonflag::Shift, u'\u21E7', "Shift + " };
-constexpr Modifier kCommand { platform::eventflag::Command, carbonflag::Command, u'\u2318', "Command + " };
-constexpr Modifier kGlyphOrder[] = { kControl, kOption, kShift, kCommand };
-constexpr Modifier kReadableOrder[] = { kCommand, kOption, kControl, kShift };
+constexpr Modifier kModifiers[] = {
+    { platform::eventflag::Control, carbonflag::Control, "Control + " },
+    { platform::eventflag::Option, carbonflag::Option, "Option + " },
+    { platform::eventflag::Shift, carbonflag::Shift, "Shift + " },
+    { platform::eventflag::Command, carbonflag::Command, "Command + " },
+};
 
 // Each modifier bit to its place in the other form; Function stays.
 quint64 convertFlags(quint64 flags, quint64 Modifier::*from, quint64 Modifier::*to)
 {
     quint64 converted = flags & kFunctionFlag;
-    for (const Modifier &m : kGlyphOrder) {
+    for (const Modifier &m : kModifiers) {
         if (flags & m.*from)
             converted |= m.*to;
     }
     return converted;
+}
+
+QLatin1String readableWord(quint64 cocoaFlag)
+{
+    for (const Modifier &m : kModifiers) {
+        if (m.cocoa == cocoaFlag)
+            return QLatin1String(m.readable);
+    }
+    return QLatin1String();
 }
 
 } // namespace
@@ -48,14 +56,18 @@ quint64 ShortcutCocoaToCarbonFlags(quint64 cocoaFlags)
     return convertFlags(cocoaFlags, &Modifier::cocoa, &Modifier::carbon);
 }
 
+QString ShortcutModifierNames(quint64 cocoaFlags)
+{
+    QStringList names;
+    for (const platform::ModifierKeyName &key : platform::modifierKeyNamesForMacFlags(cocoaFlags))
+        names.append(key.name);
+    return names.join(QLatin1Char('+'));
+}
+
 QString ShortcutCocoaFlagsString(quint64 cocoaFlags)
 {
-    QString glyphs;
-    for (const Modifier &m : kGlyphOrder) {
-        if (cocoaFlags & m.cocoa)
-            glyphs.append(QChar(m.glyph));
-    }
-    return glyphs;
+    const QString names = ShortcutModifierNames(cocoaFlags);
+    return names.isEmpty() ? names : names + QLatin1Char('+');
 }
 
 QString ShortcutCarbonFlagsString(quint64 carbonFlags)
@@ -78,10 +90,8 @@ QString ShortcutReadableCocoaCombo(
     const OVKeyCodeTransformer &transformer, quint64 cocoaFlags, qint64 keyCode)
 {
     QString readable;
-    for (const Modifier &m : kReadableOrder) {
-        if (cocoaFlags & m.cocoa)
-            readable += shortcutText(transformer.strings(), QLatin1String(m.readable));
-    }
+    for (const platform::ModifierKeyName &key : platform::modifierKeyNamesForMacFlags(cocoaFlags))
+        readable += shortcutText(transformer.strings(), readableWord(key.macFlag));
     return readable + ShortcutStringForKeyCode(transformer, keyCode);
 }
 

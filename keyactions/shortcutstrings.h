@@ -30,8 +30,13 @@ inline constexpr quint64 kRecordableFlags = 0x9E0000;
 quint64 ShortcutCarbonToCocoaFlags(quint64 carbonFlags);
 quint64 ShortcutCocoaToCarbonFlags(quint64 cocoaFlags);
 
-// The glyphs of the modifiers, in the order Control ⌃, Option ⌥, Shift ⇧,
-// Command ⌘, without separators; empty without modifiers. Function has none.
+// The modifiers as the keys they stand for here are labelled (Command is
+// Ctrl, Option Alt, Control Super), in the desktop's order and form:
+// "Ctrl+Alt+Shift+Super". The stored flags stay the mac ones; only what is
+// shown follows the keyboard in front of the user. Function has no name.
+QString ShortcutModifierNames(quint64 cocoaFlags);
+// The same names, each followed by "+", ready for the key: "Ctrl+Shift+";
+// empty without modifiers.
 QString ShortcutCocoaFlagsString(quint64 cocoaFlags);
 QString ShortcutCarbonFlagsString(quint64 carbonFlags);
 
@@ -39,13 +44,14 @@ QString ShortcutCarbonFlagsString(quint64 carbonFlags);
 // code has none.
 QString ShortcutStringForKeyCode(const OVKeyCodeTransformer &transformer, qint64 keyCode);
 
-// Glyphs followed by the key's display string.
+// Names followed by the key's display string: "Ctrl+Shift+S".
 QString ShortcutCarbonComboString(
     const OVKeyCodeTransformer &transformer, quint64 carbonFlags, qint64 keyCode);
 
-// The readable words "Command + ", "Option + ", "Control + ", "Shift + " (in
-// this order, each as the string table has it) followed by the key's
-// display string.
+// The readable words of the string table's keys "Command + ", "Option + ",
+// "Shift + ", "Control + " (its texts name the keys as labelled here:
+// "Ctrl+"), in the desktop's order as above, followed by the key's display
+// string.
 QString ShortcutReadableCarbonCombo(
     const OVKeyCodeTransformer &transformer, quint64 carbonFlags, qint64 keyCode);
 QString ShortcutReadableCocoaCombo(

@@ -61,12 +61,14 @@ struct ModifierRow
 {
     Qt::KeyboardModifier qt;
     quint64 mac;
+    const char *name; // as the key is labelled and desktops name it
 };
+// In the order desktops name a shortcut's modifiers: "Ctrl+Alt+Shift+Super+K".
 constexpr ModifierRow kModifierRows[] = {
-    { Qt::ShiftModifier, 0x20000 },
-    { Qt::MetaModifier, 0x40000 },
-    { Qt::AltModifier, 0x80000 },
-    { Qt::ControlModifier, 0x100000 },
+    { Qt::ControlModifier, 0x100000, "Ctrl" },
+    { Qt::AltModifier, 0x80000, "Alt" },
+    { Qt::ShiftModifier, 0x20000, "Shift" },
+    { Qt::MetaModifier, 0x40000, "Super" },
 };
 
 template <std::size_t N> std::optional<quint16> find(const Row (&rows)[N], int qtKey)
@@ -107,6 +109,16 @@ quint64 macFlagsForQtModifiers(Qt::KeyboardModifiers modifiers)
             flags |= row.mac;
     }
     return flags;
+}
+
+QList<ModifierKeyName> modifierKeyNamesForMacFlags(quint64 flags)
+{
+    QList<ModifierKeyName> names;
+    for (const ModifierRow &row : kModifierRows) {
+        if (flags & row.mac)
+            names.append({ row.mac, QLatin1String(row.name) });
+    }
+    return names;
 }
 
 } // namespace platform

@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include <QList>
+#include <QString>
 #include <Qt>
 #include <QtGlobal>
 
@@ -28,5 +30,17 @@ std::optional<quint16> macKeyForKeyPress(int qtKey, Qt::KeyboardModifiers modifi
 // Meta (the Super key) is Control (0x40000), Alt is Option (0x80000), Shift
 // is Shift (0x20000). The keypad and group-switch modifiers give no flag.
 quint64 macFlagsForQtModifiers(Qt::KeyboardModifiers modifiers);
+
+// The keys that mac event flags stand for here, by the names their keys
+// carry ("Ctrl" for Command, "Alt" for Option, "Shift", "Super" for
+// Control), in the order desktops show a shortcut's modifiers in
+// ("Ctrl+Alt+Shift+Super+K"). Function, no key of its own, and every other
+// bit have none.
+struct ModifierKeyName
+{
+    quint64 macFlag;
+    QLatin1String name;
+};
+QList<ModifierKeyName> modifierKeyNamesForMacFlags(quint64 flags);
 
 } // namespace platform

@@ -31,17 +31,19 @@ void TestHotKeyPresetList::entries_data()
     QTest::addColumn<QString>("display");
 
     QTest::newRow("0 the recorder") << 0 << "OVHK_Custom" << "";
-    QTest::newRow("1 close") << 1 << "OVHK_CloseWindow" << QString::fromUtf8("\u2318 W");
-    QTest::newRow("7 zoom in") << 7 << "OVHK_ZoomIn" << QString::fromUtf8("\u2318 +");
+    QTest::newRow("1 close") << 1 << "OVHK_CloseWindow" << "Ctrl+W";
+    QTest::newRow("7 zoom in") << 7 << "OVHK_ZoomIn" << "Ctrl++";
     QTest::newRow("12 right") << 12 << "OVHK_RightArrow" << QString::fromUtf8("\u2192");
-    QTest::newRow("17 control") << 17 << "OVHK_Control" << QString::fromUtf8("\u2303");
-    QTest::newRow("20 option") << 20 << "OVHK_Option" << QString::fromUtf8("\u2325");
+    QTest::newRow("17 control is Super") << 17 << "OVHK_Control" << "Super";
+    QTest::newRow("18 shift") << 18 << "OVHK_Shift" << "Shift";
+    QTest::newRow("19 command is Ctrl") << 19 << "OVHK_Command" << "Ctrl";
+    QTest::newRow("20 option is Alt") << 20 << "OVHK_Option" << "Alt";
     QTest::newRow("23 hand") << 23 << "OVHK_Hand" << "Space";
     QTest::newRow("25 page down") << 25 << "OVHK_PageDown" << QString::fromUtf8("\u21DF");
-    QTest::newRow("27 backward") << 27 << "OVHK_Backwrad" << QString::fromUtf8("\u2318 [");
+    QTest::newRow("27 backward") << 27 << "OVHK_Backwrad" << "Ctrl+[";
     QTest::newRow("29 enter as text") << 29 << "OVHK_Enter" << QString::fromUtf8("\u21A9\uFE0E");
     QTest::newRow("32 escape") << 32 << "OVHK_Esc" << QString::fromUtf8("\u238B");
-    QTest::newRow("36 new layer") << 36 << "OVHK_NewLayer" << QString::fromUtf8("\u21E7 \u2318 N");
+    QTest::newRow("36 new layer") << 36 << "OVHK_NewLayer" << "Ctrl+Shift+N";
     QTest::newRow("39 rectangle") << 39 << "OVHK_RectangleTool" << "U";
 }
 

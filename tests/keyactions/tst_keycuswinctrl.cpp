@@ -286,7 +286,7 @@ void TestKeyCusWinCtrl::hotKeyPane()
         f.run(editor, [&] {
             KeyCusHotViewCtrl *pane = editor.keyCusHotViewCtrl();
             QCOMPARE(pane->isPenEnter(), pen);
-            QCOMPARE(pane->ibTextField()->text(), QString::fromUtf8("\u2318 C"));
+            QCOMPARE(pane->ibTextField()->text(), QStringLiteral("Ctrl+C"));
             QVERIFY(pane->ibTextField()->isVisible());
             QVERIFY(!pane->shortcutEditor()->isVisible());
             // Shift alone: refused for a pen button, taken for an express key.
@@ -306,8 +306,8 @@ void TestKeyCusWinCtrl::hotKeyPane()
             choose(pane->ibPopupBtn(), 0);
             QVERIFY(pane->shortcutEditor()->isVisible());
             QVERIFY(!pane->ibTextField()->isVisible());
-            QCOMPARE(pane->shortcutEditor()->keyComboString(), std::optional(QString::fromUtf8("\u2318K")));
-            QCOMPARE(pane->hotKeyString(0), std::optional(QString::fromUtf8("\u2318K")));
+            QCOMPARE(pane->shortcutEditor()->keyComboString(), std::optional(QStringLiteral("Ctrl+K")));
+            QCOMPARE(pane->hotKeyString(0), std::optional(QStringLiteral("Ctrl+K")));
             QCOMPARE(pane->hotKeyString(40), std::nullopt);
             QVERIFY(editor.ibTextField()->isEnabled());
             QCOMPARE(editor.ibTextField()->text(), f.t("OVS_KC_H"));

@@ -283,7 +283,7 @@ void TestRecorder::recordings()
     QCOMPARE(combo.flags, recorded->value("modifierFlags").toULongLong());
 }
 
-// Pressing Shift first shows its glyph and does not end recording; its
+// Pressing Shift first shows its name and does not end recording; its
 // release takes it away again. The repeats of the Space that started
 // recording are no key press.
 void TestRecorder::modifiersShowWhileHeld()
@@ -295,16 +295,16 @@ void TestRecorder::modifiersShowWhileHeld()
     QVERIFY(pane.recorder->isEditing());
     QCOMPARE(pane.recorder->shownText(), QStringLiteral("Type shortcut"));
     sendKey(pane.recorder, QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier);
-    QCOMPARE(pane.recorder->shownText(), QStringLiteral("\u21E7"));
+    QCOMPARE(pane.recorder->shownText(), QStringLiteral("Shift+"));
     sendKey(pane.recorder, QEvent::KeyPress, Qt::Key_Control, Qt::ShiftModifier);
-    QCOMPARE(pane.recorder->shownText(), QStringLiteral("\u21E7\u2318"));
+    QCOMPARE(pane.recorder->shownText(), QStringLiteral("Ctrl+Shift+"));
     sendKey(pane.recorder, QEvent::KeyRelease, Qt::Key_Control, Qt::ShiftModifier | Qt::ControlModifier);
-    QCOMPARE(pane.recorder->shownText(), QStringLiteral("\u21E7"));
+    QCOMPARE(pane.recorder->shownText(), QStringLiteral("Shift+"));
     QVERIFY(pane.recorder->isEditing());
     QTest::keyPress(pane.recorder, Qt::Key_X, Qt::ShiftModifier);
     QVERIFY(!pane.recorder->isEditing());
-    QCOMPARE(pane.recorder->keyComboString(), std::optional<QString>(QStringLiteral("\u21E7X")));
-    QCOMPARE(pane.recorder->shownText(), QStringLiteral("\u21E7X"));
+    QCOMPARE(pane.recorder->keyComboString(), std::optional<QString>(QStringLiteral("Shift+X")));
+    QCOMPARE(pane.recorder->shownText(), QStringLiteral("Shift+X"));
 }
 
 // A combination the owner keeps is refused with its reason; recording goes
@@ -327,7 +327,7 @@ void TestRecorder::refusedByTheOwner()
     QCOMPARE(asked, (QList<std::pair<qint64, quint64>> { { 40, kCommand | kShift } }));
     QCOMPARE(pane.alerts.shown().size(), size_t(1));
     const auto &alert = pane.alerts.shown().front();
-    QCOMPARE(alert.title, QStringLiteral("The key combination \u21E7\u2318K can't be used!"));
+    QCOMPARE(alert.title, QStringLiteral("The key combination Ctrl+Shift+K can't be used!"));
     QCOMPARE(alert.message, QStringLiteral("The pane keeps it for itself."));
     QCOMPARE(alert.buttons, QStringList { QStringLiteral("OK") });
     QVERIFY(pane.recorder->isEditing());
@@ -372,7 +372,7 @@ void TestRecorder::buttons()
     QTest::mouseClick(pane.recorder, Qt::LeftButton, {}, pane.snapbackButton());
     QVERIFY(!pane.recorder->isEditing());
     QCOMPARE(changes.count(), 0);
-    QCOMPARE(pane.recorder->keyComboString(), std::optional<QString>(QStringLiteral("\u2318S")));
+    QCOMPARE(pane.recorder->keyComboString(), std::optional<QString>(QStringLiteral("Ctrl+S")));
 
     // A press on the remove button released in the field clears nothing:
     // it is a click in the field.
@@ -490,7 +490,7 @@ void TestRecorder::accessibility()
     QVERIFY(access);
     QCOMPARE(access->role(), QAccessible::Button);
     QCOMPARE(access->text(QAccessible::Name), QStringLiteral("Custom hot key"));
-    QCOMPARE(access->text(QAccessible::Value), QStringLiteral("\u2318S"));
+    QCOMPARE(access->text(QAccessible::Value), QStringLiteral("Ctrl+S"));
     QVERIFY(access->state().focusable);
     QAccessibleActionInterface *actions = access->actionInterface();
     QVERIFY(actions);
@@ -609,7 +609,7 @@ void TestRecorder::transitions()
         // recorded, and a second Space starts the slide again.
         QVERIFY(pane.runLoop.runNext());
         QTest::keyClick(&recorder, Qt::Key_X, Qt::ShiftModifier);
-        QCOMPARE(recorder.keyComboString(), std::optional<QString>(QStringLiteral("\u2318S")));
+        QCOMPARE(recorder.keyComboString(), std::optional<QString>(QStringLiteral("Ctrl+S")));
         QTest::keyClick(&recorder, Qt::Key_Space);
         QCOMPARE(cell.transitionProgress(), 0.0);
     }
@@ -618,7 +618,7 @@ void TestRecorder::transitions()
 
     // Recorded at once; the field slides back with the new combination.
     QTest::keyClick(&recorder, Qt::Key_X, Qt::ShiftModifier);
-    QCOMPARE(recorder.keyComboString(), std::optional<QString>(QStringLiteral("\u21E7X")));
+    QCOMPARE(recorder.keyComboString(), std::optional<QString>(QStringLiteral("Shift+X")));
     slide(false);
     QVERIFY(!recorder.isEditing());
 }

@@ -1,7 +1,8 @@
 // Key codes and modifiers as the recorder shows them: the fixed names, the
 // layout's characters (US and German keymaps compiled from names), the
-// keypad, the reverse map across a layout switch, glyph and readable orders,
-// and the two forms of modifier flags.
+// keypad, the reverse map across a layout switch, the modifiers named as
+// the keys they stand for here in the desktop's order, and the two forms of
+// modifier flags.
 
 #include <QTest>
 
@@ -42,8 +43,8 @@ private slots:
     void keyStrings();
     void reverseMapFollowsTheLayout();
     void characterBeyondTheBasicPlane();
-    void glyphsAndReadableWords_data();
-    void glyphsAndReadableWords();
+    void modifierNamesAndReadableWords_data();
+    void modifierNamesAndReadableWords();
     void flagForms_data();
     void flagForms();
     void translatedTable();
@@ -144,38 +145,40 @@ void TestShortcutStrings::characterBeyondTheBasicPlane()
     QCOMPARE(ShortcutCharacterForCocoaCombo(transformer, -1), QString());
 }
 
-void TestShortcutStrings::glyphsAndReadableWords_data()
+void TestShortcutStrings::modifierNamesAndReadableWords_data()
 {
     QTest::addColumn<quint64>("flags"); // event form
-    QTest::addColumn<QString>("glyphs");
+    QTest::addColumn<QString>("names"); // the keys the flags stand for here: Command is Ctrl
     QTest::addColumn<QString>("readable"); // with key code 12 (Q)
 
     QTest::newRow("none") << quint64(0) << ""
                           << "Q";
-    QTest::newRow("Command+Shift") << quint64(0x120000) << QStringLiteral("\u21E7\u2318")
-                                   << "Command + Shift + Q";
-    QTest::newRow("Command+Option") << quint64(0x180000) << QStringLiteral("\u2325\u2318")
-                                    << "Command + Option + Q";
-    QTest::newRow("all four") << quint64(0x1E0000) << QStringLiteral("\u2303\u2325\u21E7\u2318")
-                              << "Command + Option + Control + Shift + Q";
-    QTest::newRow("Control+Shift") << quint64(0x60000) << QStringLiteral("\u2303\u21E7")
-                                   << "Control + Shift + Q";
+    QTest::newRow("Command+Shift") << quint64(0x120000) << "Ctrl+Shift+"
+                                   << "Ctrl+Shift+Q";
+    QTest::newRow("Command+Option") << quint64(0x180000) << "Ctrl+Alt+"
+                                    << "Ctrl+Alt+Q";
+    QTest::newRow("all four") << quint64(0x1E0000) << "Ctrl+Alt+Shift+Super+"
+                              << "Ctrl+Alt+Shift+Super+Q";
+    QTest::newRow("Control+Shift") << quint64(0x60000) << "Shift+Super+"
+                                   << "Shift+Super+Q";
+    QTest::newRow("Control+Option") << quint64(0xC0000) << "Alt+Super+"
+                                    << "Alt+Super+Q";
     QTest::newRow("Function and Caps Lock show nothing") << quint64(0x810000) << ""
                                                          << "Q";
 }
 
-void TestShortcutStrings::glyphsAndReadableWords()
+void TestShortcutStrings::modifierNamesAndReadableWords()
 {
     QFETCH(quint64, flags);
-    QFETCH(QString, glyphs);
+    QFETCH(QString, names);
     QFETCH(QString, readable);
     platform::sim::SimKeyboard us;
     const OVKeyCodeTransformer transformer(us, m_english);
-    QCOMPARE(ShortcutCocoaFlagsString(flags), glyphs);
-    QCOMPARE(ShortcutCarbonFlagsString(ShortcutCocoaToCarbonFlags(flags)), glyphs);
+    QCOMPARE(ShortcutCocoaFlagsString(flags), names);
+    QCOMPARE(ShortcutCarbonFlagsString(ShortcutCocoaToCarbonFlags(flags)), names);
     QCOMPARE(ShortcutReadableCocoaCombo(transformer, flags, 12), readable);
     QCOMPARE(ShortcutReadableCarbonCombo(transformer, ShortcutCocoaToCarbonFlags(flags), 12), readable);
-    QCOMPARE(ShortcutCarbonComboString(transformer, ShortcutCocoaToCarbonFlags(flags), 12), glyphs + "Q");
+    QCOMPARE(ShortcutCarbonComboString(transformer, ShortcutCocoaToCarbonFlags(flags), 12), names + "Q");
 }
 
 void TestShortcutStrings::flagForms_data()

@@ -82,12 +82,12 @@ void TestValidator::ownerFirst()
     QVERIFY(validator.isKeyCodeAndFlagsTaken(kQ, kCommand, &error));
     QCOMPARE(asked, (QList<std::pair<qint64, quint64>> { { kQ, 0x100000 } }));
     QCOMPARE(error,
-        (ShortcutError { QStringLiteral("The key combination \u2318Q can't be used!"),
+        (ShortcutError { QStringLiteral("The key combination Ctrl+Q can't be used!"),
             QStringLiteral("Kept for quitting"), { QStringLiteral("OK") } }));
 
     reason.clear();
     QVERIFY(validator.isKeyCodeAndFlagsTaken(kS, kCommand | kShift, &error));
-    QCOMPARE(error->localizedDescription, QStringLiteral("The key combination \u21E7\u2318S can't be used!"));
+    QCOMPARE(error->localizedDescription, QStringLiteral("The key combination Ctrl+Shift+S can't be used!"));
     QCOMPARE(error->localizedRecoverySuggestion, QStringLiteral("It's already used"));
     // Without a place for it, no error is made, and the answer stands.
     QVERIFY(validator.isKeyCodeAndFlagsTaken(kQ, kCommand));
@@ -104,7 +104,7 @@ void TestValidator::desktop_data()
     QTest::addColumn<QString>("suggestion"); // empty: no error
 
     const QString used = QStringLiteral(
-        "It's already used by a system-wide keyboard shortcut (Command + Space). If you really want to use "
+        "It's already used by a system-wide keyboard shortcut (Ctrl+Space). If you really want to use "
         "this key "
         "combination, most shortcuts can be changed in the keyboard settings of your desktop.");
     QTest::newRow("held by the desktop") << true << true << kSpace << kCommand << true << used;
@@ -181,7 +181,7 @@ void TestValidator::menuAlone()
     OVValidator validator(transformer);
     std::optional<ShortcutError> error;
     QVERIFY(validator.isKeyCodeAndFlagsTakenInMenu(6, kCommand, menu.actions(), &error));
-    QCOMPARE(error->localizedDescription, QStringLiteral("The key combination \u2318Z can't be used!"));
+    QCOMPARE(error->localizedDescription, QStringLiteral("The key combination Ctrl+Z can't be used!"));
     QVERIFY(!validator.isKeyCodeAndFlagsTakenInMenu(16, kCommand, menu.actions(), &error));
     // The menu check alone knows nothing of windows.
     QVERIFY(!validator.isKeyCodeAndFlagsTakenInMenu(kS, kCommand, {}, &error));

@@ -84,8 +84,8 @@ void TestShortcutGrab::grabHeldByAnotherClient()
     QVERIFY(other.grab(XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1));
     std::optional<ShortcutError> error;
     QVERIFY(validator.isKeyCodeAndFlagsTaken(kMacT, kCommand | kOption, &error));
-    QCOMPARE(error->localizedDescription, QStringLiteral("The key combination \u2325\u2318T can't be used!"));
-    QVERIFY(error->localizedRecoverySuggestion.contains(QStringLiteral("Command + Option + T")));
+    QCOMPARE(error->localizedDescription, QStringLiteral("The key combination Ctrl+Alt+T can't be used!"));
+    QVERIFY(error->localizedRecoverySuggestion.contains(QStringLiteral("Ctrl+Alt+T")));
 
     // Other modifiers are free, and asking left no grab behind: the other
     // client can take the combination the validator tried.
