@@ -261,9 +261,13 @@ QRectF OVHUDAlert::mCurScreenRect()
 void OVHUDAlert::showWindowToUpdateFrameWithMessage(const QString &message)
 {
     const QRectF screen = mCurScreenRect();
+    // The notice's points are the device pixels of the display it goes on.
     const platform::WindowSpace space = m_platform.displays.windowSpace();
-    const NoticeLayout layout
-        = noticeLayout(screen, messageWidth(m_textfont, message), platform::usableScale(space));
+    const QList<platform::DisplayInfo> displays = m_platform.displays.displays();
+    const double mainHeight = mainScreenHeight(displays);
+    const double scale
+        = platform::scaleAt(boundsTopLeftFromFrameBottomLeft(screen, mainHeight), displays, space);
+    const NoticeLayout layout = noticeLayout(screen, messageWidth(m_textfont, message), scale);
     m_frame = layout.window;
     m_text = message.isEmpty() ? QStringLiteral(" ") : message;
     if (m_window) {
@@ -271,8 +275,7 @@ void OVHUDAlert::showWindowToUpdateFrameWithMessage(const QString &message)
             int(hud::kTextX), int(hud::kTextY), int(layout.textWidth), int(hud::kTextHeight));
         m_textf->setText(
             QFontMetricsF(m_textfont).elidedText(m_text, Qt::ElideRight, std::max(0.0, layout.textWidth)));
-        const QList<platform::DisplayInfo> displays = m_platform.displays.displays();
-        const QRectF bounds = boundsTopLeftFromFrameBottomLeft(layout.window, mainScreenHeight(displays));
+        const QRectF bounds = boundsTopLeftFromFrameBottomLeft(layout.window, mainHeight);
         m_window->setGeometry(platform::windowRectFromBounds(bounds, displays, space).toRect());
     }
     if (m_manager.windowObservers().notice)

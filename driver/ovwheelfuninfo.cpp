@@ -170,15 +170,18 @@ void OVWheelFunInfo::showWindow()
 {
     const QRectF screen = m_manager.notice().getWheelFunInfoScreenRect();
     // The panel's size and gap are points, the window system's logical
-    // pixels; the screen is in the desktop's device pixels.
+    // pixels; the screen is in the desktop's device pixels, as many per point
+    // as the display the panel goes on has.
     const platform::WindowSpace space = m_platform.displays.windowSpace();
-    const double scale = platform::usableScale(space);
+    const QList<platform::DisplayInfo> displays = m_platform.displays.displays();
+    const double mainHeight = mainScreenHeight(displays);
+    const double scale
+        = platform::scaleAt(boundsTopLeftFromFrameBottomLeft(screen, mainHeight), displays, space);
     const QSizeF size = (m_window ? QSizeF(m_window->size()) : QSizeF()) * scale;
     m_frame = QRectF(screen.x() + kLeftGap * scale, screen.y() + (screen.height() - size.height()) * 0.5,
         size.width(), size.height());
     if (m_window) {
-        const QList<platform::DisplayInfo> displays = m_platform.displays.displays();
-        const QRectF bounds = boundsTopLeftFromFrameBottomLeft(m_frame, mainScreenHeight(displays));
+        const QRectF bounds = boundsTopLeftFromFrameBottomLeft(m_frame, mainHeight);
         m_window->move(platform::windowRectFromBounds(bounds, displays, space).topLeft().toPoint());
     }
     setWindowShown(m_window.get(), windowName(), m_shown, true, m_manager.windowObservers());

@@ -7,6 +7,8 @@
 #include <QRectF>
 #include <QString>
 
+class QScreen;
+
 namespace platform {
 
 struct WindowSpace;
@@ -38,6 +40,10 @@ public:
     // How the window system's space lies over the displays' bounds
     // (platform/windowspace.h); the same space by default.
     virtual WindowSpace windowSpace() const;
+    // The window system's screen that shows exactly that display, where it
+    // has one (none by default): a window shown full screen there covers the
+    // display.
+    virtual QScreen *windowScreen(quint32 id) const;
 };
 
 } // namespace platform

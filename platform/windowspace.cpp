@@ -6,6 +6,11 @@ namespace platform {
 
 namespace {
 
+bool usable(double scale)
+{
+    return std::isfinite(scale) && scale > 0;
+}
+
 // The display a desktop point belongs to, for its screen's corner.
 const DisplayInfo *displayHolding(const QPointF &point, const QList<DisplayInfo> &displays)
 {
@@ -19,6 +24,13 @@ const DisplayInfo *displayHolding(const QPointF &point, const QList<DisplayInfo>
     return fallback ? fallback : (displays.isEmpty() ? nullptr : &displays.first());
 }
 
+double scaleOf(const DisplayInfo *display, const WindowSpace &space)
+{
+    if (display)
+        return displayScale(space, display->id);
+    return usable(space.scale) ? space.scale : 1.0;
+}
+
 // The display's top-left corner in the window system: the same in device
 // and in logical pixels.
 QPointF screenCorner(const DisplayInfo *display, const WindowSpace &space)
@@ -29,14 +41,22 @@ QPointF screenCorner(const DisplayInfo *display, const WindowSpace &space)
 QPointF throughDisplay(const QPointF &point, const DisplayInfo *display, const WindowSpace &space)
 {
     const QPointF corner = screenCorner(display, space);
-    return corner + (point + space.mainOrigin - corner) / usableScale(space);
+    return corner + (point + space.mainOrigin - corner) / scaleOf(display, space);
 }
 
 } // namespace
 
-double usableScale(const WindowSpace &space)
+double displayScale(const WindowSpace &space, quint32 displayId)
 {
-    return std::isfinite(space.scale) && space.scale > 0 ? space.scale : 1.0;
+    const auto own = space.displayScales.constFind(displayId);
+    if (own != space.displayScales.cend() && usable(*own))
+        return *own;
+    return usable(space.scale) ? space.scale : 1.0;
+}
+
+double scaleAt(const QRectF &bounds, const QList<DisplayInfo> &displays, const WindowSpace &space)
+{
+    return scaleOf(displayHolding(bounds.center(), displays), space);
 }
 
 QPointF windowPointFromBounds(
@@ -49,16 +69,15 @@ QRectF windowRectFromBounds(
     const QRectF &bounds, const QList<DisplayInfo> &displays, const WindowSpace &space)
 {
     const DisplayInfo *display = displayHolding(bounds.center(), displays);
-    return QRectF(throughDisplay(bounds.topLeft(), display, space), bounds.size() / usableScale(space));
+    return QRectF(throughDisplay(bounds.topLeft(), display, space), bounds.size() / scaleOf(display, space));
 }
 
 QPointF boundsPointFromWindow(
     const QPointF &point, const QList<DisplayInfo> &displays, const WindowSpace &space)
 {
-    const double scale = usableScale(space);
     const DisplayInfo *holder = nullptr;
     for (const DisplayInfo &display : displays) {
-        const QRectF window(screenCorner(&display, space), display.bounds.size() / scale);
+        const QRectF window(screenCorner(&display, space), display.bounds.size() / scaleOf(&display, space));
         if (window.contains(point)) {
             holder = &display;
             break;
@@ -67,7 +86,7 @@ QPointF boundsPointFromWindow(
     if (!holder)
         holder = displayHolding(QPointF(), displays);
     const QPointF corner = screenCorner(holder, space);
-    return corner + (point - corner) * scale - space.mainOrigin;
+    return corner + (point - corner) * scaleOf(holder, space) - space.mainOrigin;
 }
 
 } // namespace platform
@@ -77,6 +96,11 @@ namespace platform {
 WindowSpace Displays::windowSpace() const
 {
     return {};
+}
+
+QScreen *Displays::windowScreen(quint32) const
+{
+    return nullptr;
 }
 
 } // namespace platform

@@ -1,11 +1,7 @@
 #include "settings/calibwinctrl.h"
 
-#include <cstdlib>
-
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLoggingCategory>
-#include <QScreen>
 
 #include "controls/kitstyle.h"
 #include "controls/orvanebutton.h"
@@ -61,20 +57,6 @@ QLabel *label(QWidget *parent, const QString &text, const char *name)
     l->setFixedWidth(kLabelWidth);
     l->hide();
     return l;
-}
-
-// The window system's screen of that rectangle, if it has one: at its
-// corner, and of its size give or take the pixel that a fractional scale
-// factor rounds either way.
-QScreen *screenOf(const QRect &rect)
-{
-    for (QScreen *screen : QGuiApplication::screens()) {
-        const QRect geometry = screen->geometry();
-        if (geometry.topLeft() == rect.topLeft() && std::abs(geometry.width() - rect.width()) <= 1
-            && std::abs(geometry.height() - rect.height()) <= 1)
-            return screen;
-    }
-    return nullptr;
 }
 
 } // namespace
@@ -178,23 +160,23 @@ void CalibWinCtrl::calibInit()
         return;
     }
     m_screct = target->bounds;
-    showOnDisplay(m_screct, displays);
+    showOnDisplay(*target, displays);
     startRun();
 }
 
-void CalibWinCtrl::showOnDisplay(const QRectF &display, const QList<platform::DisplayInfo> &displays)
+void CalibWinCtrl::showOnDisplay(
+    const platform::DisplayInfo &display, const QList<platform::DisplayInfo> &displays)
 {
     m_displays = displays;
     m_windowSpace = m_platform.displays.windowSpace();
-    const QRect frame = platform::windowRectFromBounds(display, displays, m_windowSpace).toRect();
-    m_win->setGeometry(frame);
+    m_win->setGeometry(platform::windowRectFromBounds(display.bounds, displays, m_windowSpace).toRect());
     layoutControls();
-    // A screen of the window system that is exactly this display takes the
-    // window full screen: above the desktop's panels too, and on Wayland the
-    // only way to choose the output. Elsewhere (the display list and the
-    // window system's screens disagree) the frameless window is placed over
-    // the display and kept above the others.
-    if (QScreen *screen = screenOf(frame)) {
+    // The window system's screen of this display takes the window full
+    // screen: above the desktop's panels too, and on Wayland the only way to
+    // choose the output. Elsewhere (the window system does not list the
+    // display) the frameless window is placed over the display and kept
+    // above the others.
+    if (QScreen *screen = m_platform.displays.windowScreen(display.id)) {
         m_win->setScreen(screen);
         m_win->showFullScreen();
     } else {

@@ -116,7 +116,7 @@ private:
     void buildWindow();
     // Places the labels and buttons for the window's size.
     void layoutControls();
-    void showOnDisplay(const QRectF &display, const QList<platform::DisplayInfo> &displays);
+    void showOnDisplay(const platform::DisplayInfo &display, const QList<platform::DisplayInfo> &displays);
     void startRun();
     void nextStep();
     void post(const QVariantMap &userInfo);

@@ -53,21 +53,39 @@ QScreenDisplays::QScreenDisplays(const QString &drmFolder)
 
 QScreenDisplays::~QScreenDisplays() = default;
 
+namespace {
+
+DisplayOutput outputOf(const QScreen *screen, const QString &drmFolder)
+{
+    DisplayOutput output;
+    output.connector = screen->name();
+    output.edid = connectorEdid(drmFolder, output.connector);
+    output.geometry = screen->geometry();
+    output.primary = screen == QGuiApplication::primaryScreen();
+    return output;
+}
+
+} // namespace
+
 QList<DisplayInfo> QScreenDisplays::displays() const
 {
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         return {};
-    const QScreen *primary = QGuiApplication::primaryScreen();
     QList<DisplayOutput> outputs;
-    for (const QScreen *screen : QGuiApplication::screens()) {
-        DisplayOutput output;
-        output.connector = screen->name();
-        output.edid = connectorEdid(m_drmFolder, output.connector);
-        output.geometry = screen->geometry();
-        output.primary = screen == primary;
-        outputs.append(output);
-    }
+    for (const QScreen *screen : QGuiApplication::screens())
+        outputs.append(outputOf(screen, m_drmFolder));
     return displaysFromOutputs(outputs);
+}
+
+QScreen *QScreenDisplays::windowScreen(quint32 id) const
+{
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return nullptr;
+    for (QScreen *screen : QGuiApplication::screens()) {
+        if (displayIdOf(outputOf(screen, m_drmFolder)) == id)
+            return screen;
+    }
+    return nullptr;
 }
 
 WindowSpace QScreenDisplays::windowSpace() const
@@ -77,7 +95,7 @@ WindowSpace QScreenDisplays::windowSpace() const
     const QScreen *main = QGuiApplication::primaryScreen();
     if (!main && !QGuiApplication::screens().isEmpty())
         main = QGuiApplication::screens().first();
-    return WindowSpace { main ? QPointF(main->geometry().topLeft()) : QPointF(), 1.0 };
+    return WindowSpace { main ? QPointF(main->geometry().topLeft()) : QPointF(), 1.0, {} };
 }
 
 int QScreenDisplays::rotation(quint32) const

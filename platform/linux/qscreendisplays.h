@@ -28,6 +28,8 @@ public:
     // Qt's screens are in its logical space already: only the main one's
     // corner lies between.
     WindowSpace windowSpace() const override;
+    // The screen that the display is made from.
+    QScreen *windowScreen(quint32 id) const override;
 
 private:
     class Watcher;

@@ -1,16 +1,14 @@
 #include "xrandrdisplays.h"
 
-#include <QGuiApplication>
-#include <QScreen>
-
-#include "platform/windowspace.h"
-
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
+#include <QGuiApplication>
 #include <QMetaObject>
 #include <QObject>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QSocketNotifier>
 
 #include <xcb/randr.h>
@@ -18,6 +16,7 @@
 
 #include "platform/linux/displayoutput.h"
 #include "platform/linux/linuxlog.h"
+#include "platform/windowspace.h"
 
 namespace platform::native {
 
@@ -91,10 +90,12 @@ QSize screenSizeAfterTurn(const QList<QRect> &crtcs, qsizetype turning, quint16 
 class XRandrDisplays::Connection
 {
 public:
-    // What setRotation needs of a lit output besides its DisplayInfo.
+    // What setRotation and the window system's screens need of a lit output
+    // besides its DisplayInfo.
     struct Lit
     {
         quint32 id = 0;
+        QString connector; // RandR's output name, which Qt's screen of it takes
         xcb_randr_crtc_t crtc = 0;
         QRect geometry;
         quint16 rotation = 0; // the CRTC's whole rotation word, reflections included
@@ -241,6 +242,7 @@ public:
             outputs.append(output);
 
             Lit record;
+            record.connector = output.connector;
             record.crtc = info->crtc;
             record.geometry = output.geometry;
             record.rotation = crtc->rotation;
@@ -433,14 +435,52 @@ void XRandrDisplays::onChanged(std::function<void()> callback)
     m_connection->callbacks.push_back(std::move(callback));
 }
 
+namespace {
+
+// Qt's screen of an output: xcb names each screen after its RandR output.
+QScreen *screenNamed(const QString &connector)
+{
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return nullptr;
+    for (QScreen *screen : QGuiApplication::screens()) {
+        if (screen->name() == connector)
+            return screen;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 WindowSpace XRandrDisplays::windowSpace() const
 {
-    double scale = 1.0;
-    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
-        if (const QScreen *screen = QGuiApplication::primaryScreen())
-            scale = screen->devicePixelRatio();
+    WindowSpace space { QPointF(m_connection->mainOrigin), 1.0, {} };
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return space;
+    // An output that Qt has not listed yet takes the primary screen's factor.
+    if (const QScreen *primary = QGuiApplication::primaryScreen())
+        space.scale = primary->devicePixelRatio();
+    for (const Connection::Lit &one : m_connection->lit) {
+        if (const QScreen *screen = screenNamed(one.connector))
+            space.displayScales.insert(one.id, screen->devicePixelRatio());
     }
-    return WindowSpace { QPointF(m_connection->mainOrigin), scale };
+    return space;
+}
+
+QScreen *XRandrDisplays::windowScreen(quint32 id) const
+{
+    const Connection::Lit *one = m_connection->litFor(id);
+    QScreen *screen = one ? screenNamed(one->connector) : nullptr;
+    if (!screen)
+        return nullptr;
+    // Qt follows RandR on a connection of its own: until it has taken the
+    // same change, its screen does not hold the output's pixels. Its logical
+    // size is the output's over the factor, rounded.
+    const QRect logical = screen->geometry();
+    const double scale = screen->devicePixelRatio();
+    const bool same = logical.topLeft() == one->geometry.topLeft()
+        && std::abs(logical.width() * scale - one->geometry.width()) <= scale
+        && std::abs(logical.height() * scale - one->geometry.height()) <= scale;
+    return same ? screen : nullptr;
 }
 
 QPointF XRandrDisplays::pointerPosition() const

@@ -47,9 +47,11 @@ public:
     bool setRotation(quint32 id, int degrees) override;
     void onChanged(std::function<void()> callback) override;
     QPointF pointerPosition() const override;
-    // The main output's corner in the X screen and this program's Qt factor:
-    // RandR counts device pixels, Qt's windows logical ones.
+    // The main output's corner in the X screen and Qt's factor of each
+    // output's screen: RandR counts device pixels, Qt's windows logical ones.
     WindowSpace windowSpace() const override;
+    // Qt's screen named after the display's output.
+    QScreen *windowScreen(quint32 id) const override;
 
 private:
     class Connection;

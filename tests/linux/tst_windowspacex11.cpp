@@ -1,17 +1,22 @@
 // The window system's space of a live X desktop: two RandR outputs, the
 // primary one right of and lower than the other, so that the main display's
-// corner is not the X screen's; Qt at QT_SCALE_FACTOR=2, so that its window
-// geometry is in logical pixels while RandR counts device pixels. A window
-// placed at the mapped rectangle of a display's area must show up on that
-// output, at that area's device pixels, as the server has it; a point of the
-// window maps back to the point of the displays' space. The driver's notice
-// and wheel-function panel and the settings application's calibration window
-// then show up where their layouts put them on that desktop, as the server
-// has them, and the calibration crosshairs are drawn at the driver's targets.
-// Skipped without Xorg's dummy driver (Xvfb has only one output).
+// corner is not the X screen's; Qt's windows are in logical pixels while
+// RandR counts device pixels. By default Qt runs at QT_SCALE_FACTOR=2; with
+// OV_OUTPUT_SCALES=P,O (CMake registers such runs) each output has a factor
+// of its own, P for the primary and O for the other, through
+// QT_SCREEN_SCALE_FACTORS as KDE Plasma sets it on X11. A window placed at
+// the mapped rectangle of a display's area must show up on that output, at
+// that area's device pixels, as the server has it; a point of the window maps
+// back to the point of the displays' space. The driver's notice and
+// wheel-function panel and the settings application's calibration window
+// then show up where their layouts put them on that desktop, at their
+// output's scale, as the server has them, and the calibration crosshairs are
+// drawn at the driver's targets. Skipped without Xorg's dummy driver (Xvfb
+// has only one output).
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -52,13 +57,26 @@ using platform::DisplayInfo;
 
 namespace {
 
-// Qt's factor for this program, set before the application object exists.
-constexpr double kScale = 2;
+// Qt's factor of each output for this program, set before the application
+// object exists.
+struct OutputScales
+{
+    double primary = 2;
+    double other = 2;
+    bool ownFactors = false; // one per screen rather than one for the program
+};
+OutputScales g_scales;
 
 // The desktop, in the X screen's device pixels: a monitor at the origin and,
 // right of it and 120 pixels lower, the primary one.
 const QRect kOther(0, 0, 1280, 1024);
 const QRect kPrimary(1280, 120, 1920, 1080);
+
+// Device pixels per point on that output.
+double scaleOf(const QRect &output)
+{
+    return output == kPrimary ? g_scales.primary : g_scales.other;
+}
 
 // A client that sets the outputs up as a display settings tool does.
 struct RandrClient
@@ -313,16 +331,18 @@ void TestWindowSpaceX11::initTestCase()
 }
 
 // The primary output is the main display; the other lies left of and above
-// its corner by the primary's RandR position.
+// its corner by the primary's RandR position. Each has its screen's factor.
 void TestWindowSpaceX11::mainOriginAndScale()
 {
     if (m_display.isEmpty())
         QSKIP(qPrintable(m_whyNot));
     const platform::WindowSpace space = m_randr->windowSpace();
     QCOMPARE(space.mainOrigin, QPointF(kPrimary.topLeft()));
-    QCOMPARE(space.scale, kScale);
+    QCOMPARE(space.scale, g_scales.primary);
     QVERIFY(display(true));
     QVERIFY(display(false));
+    QCOMPARE(platform::displayScale(space, display(true)->id), g_scales.primary);
+    QCOMPARE(platform::displayScale(space, display(false)->id), g_scales.other);
     QCOMPARE(display(true)->bounds, QRectF(QPointF(0, 0), QSizeF(kPrimary.size())));
     QCOMPARE(display(false)->bounds,
         QRectF(QPointF(kOther.topLeft() - kPrimary.topLeft()), QSizeF(kOther.size())));
@@ -385,7 +405,9 @@ void TestWindowSpaceX11::noticeAndPanel_data()
 // The notice (260 x 60 points, centred, 140 points above the bottom edge)
 // and the wheel-function panel (60 points from the left edge, centred
 // vertically) of a Kalverin S, on the display its mapping names: points are
-// logical pixels, two device pixels each here.
+// logical pixels, as many device pixels each as that output's factor. The
+// driver keeps its notice window: mapped to the other output next, the
+// notice and a new panel move there and take that output's factor.
 void TestWindowSpaceX11::noticeAndPanel()
 {
     if (m_display.isEmpty())
@@ -407,45 +429,58 @@ void TestWindowSpaceX11::noticeAndPanel()
     live.sim.runLoop.drain();
     driver::OVService *service = delegate.manager()->getCurService();
     QVERIFY(service);
-    const DisplayInfo *mapped = display(mappedToMain);
-    QVERIFY(mapped);
-    service->configMan()->updateConfiguration(store::OVCFGMonitor, store::OVCFGMonitorMap, map);
-    service->configMan()->updateConfiguration(
-        store::OVCFGMonitor, store::OVCFGMonitorNumber, qint64(mapped->id));
-    live.sim.runLoop.drain();
-
-    // The long press opens the panel; then a notice.
-    service->prepareRKCLong();
-    live.sim.runLoop.drain();
-    QVERIFY(service->wheelFunInfo());
     driver::OVHUDAlert &notice = delegate.manager()->notice();
-    notice.showInfo(QStringLiteral("Copy"));
-    QVERIFY(notice.window() && notice.window()->isVisible());
-    QWidget *panel = service->wheelFunInfo()->window();
-    QVERIFY(panel && panel->isVisible());
 
-    const xcb_window_t noticeWindow = xcb_window_t(notice.window()->winId());
-    QTRY_COMPARE(m_client->geometry(noticeWindow).height(), int(driver::hud::kHeight * kScale));
-    const QRect shown = m_client->geometry(noticeWindow);
-    QVERIFY2(output.contains(shown),
-        qPrintable(QStringLiteral("notice at %1,%2 %3x%4")
-                       .arg(shown.x())
-                       .arg(shown.y())
-                       .arg(shown.width())
-                       .arg(shown.height())));
-    QVERIFY(
-        std::abs((shown.left() + shown.right() + 1) / 2.0 - (output.left() + output.right() + 1) / 2.0) <= 1);
-    QCOMPARE(shown.bottom() + 1, output.bottom() + 1 - int(driver::hud::kBottomGap * kScale));
-    // The text fits the window it is drawn in.
-    QVERIFY(notice.textf()->geometry().right() < notice.window()->width());
+    const auto showOn = [&](qint64 map, bool mappedToMain, QRect output) {
+        const double scale = scaleOf(output);
+        const DisplayInfo *mapped = display(mappedToMain);
+        QVERIFY(mapped);
+        service->configMan()->updateConfiguration(store::OVCFGMonitor, store::OVCFGMonitorMap, map);
+        service->configMan()->updateConfiguration(
+            store::OVCFGMonitor, store::OVCFGMonitorNumber, qint64(mapped->id));
+        live.sim.runLoop.drain();
 
-    const xcb_window_t panelWindow = xcb_window_t(panel->winId());
-    QTRY_COMPARE(m_client->geometry(panelWindow).size(), panel->size() * kScale);
-    const QRect placed = m_client->geometry(panelWindow);
-    QVERIFY(output.contains(placed));
-    QCOMPARE(placed.left(), output.left() + int(driver::OVWheelFunInfo::kLeftGap * kScale));
-    QVERIFY(std::abs((placed.top() + placed.bottom() + 1) / 2.0 - (output.top() + output.bottom() + 1) / 2.0)
-        <= 1);
+        // The long press opens the panel; then a notice.
+        service->prepareRKCLong();
+        live.sim.runLoop.drain();
+        QVERIFY(service->wheelFunInfo());
+        notice.showInfo(QStringLiteral("Copy"));
+        QVERIFY(notice.window() && notice.window()->isVisible());
+        QWidget *panel = service->wheelFunInfo()->window();
+        QVERIFY(panel && panel->isVisible());
+
+        const xcb_window_t noticeWindow = xcb_window_t(notice.window()->winId());
+        QTRY_VERIFY(output.contains(m_client->geometry(noticeWindow)));
+        QTRY_COMPARE(m_client->geometry(noticeWindow).height(), int(driver::hud::kHeight * scale));
+        const QRect shown = m_client->geometry(noticeWindow);
+        QVERIFY2(
+            std::abs((shown.left() + shown.right() + 1) / 2.0 - (output.left() + output.right() + 1) / 2.0)
+                <= 1,
+            qPrintable(QStringLiteral("notice at %1,%2 %3x%4")
+                           .arg(shown.x())
+                           .arg(shown.y())
+                           .arg(shown.width())
+                           .arg(shown.height())));
+        QCOMPARE(shown.bottom() + 1, output.bottom() + 1 - int(driver::hud::kBottomGap * scale));
+        // The text fits the window it is drawn in.
+        QVERIFY(notice.textf()->geometry().right() < notice.window()->width());
+
+        const xcb_window_t panelWindow = xcb_window_t(panel->winId());
+        QTRY_COMPARE(m_client->geometry(panelWindow).size(), panel->size() * scale);
+        const QRect placed = m_client->geometry(panelWindow);
+        QVERIFY(output.contains(placed));
+        QCOMPARE(placed.left(), output.left() + int(driver::OVWheelFunInfo::kLeftGap * scale));
+        QVERIFY(
+            std::abs((placed.top() + placed.bottom() + 1) / 2.0 - (output.top() + output.bottom() + 1) / 2.0)
+            <= 1);
+    };
+    showOn(map, mappedToMain, output);
+    if (QTest::currentTestFailed())
+        return;
+    const bool otherIsMain = output != kPrimary;
+    showOn(2, otherIsMain, otherIsMain ? kPrimary : kOther);
+    if (QTest::currentTestFailed())
+        return;
 
     delegate.applicationWillTerminate();
 }
@@ -487,6 +522,9 @@ void TestWindowSpaceX11::calibrationWindow()
     QVERIFY(ctrl.window()->isVisible());
     const xcb_window_t window = xcb_window_t(ctrl.window()->winId());
     QTRY_COMPARE(m_client->geometry(window), output);
+    // Full screen on the output's screen, above the desktop's panels.
+    QVERIFY(ctrl.window()->isFullScreen());
+    QCOMPARE(ctrl.window()->screen()->name(), main ? QStringLiteral("DUMMY0") : QStringLiteral("DUMMY1"));
 
     const int inset = int(settings::calib::kTargetInset);
     const QList<QPoint> targets { output.topLeft() + QPoint(inset, inset),
@@ -494,7 +532,8 @@ void TestWindowSpaceX11::calibrationWindow()
         QPoint(output.left() + inset, output.bottom() + 1 - inset),
         QPoint(output.right() + 1 - inset, output.bottom() + 1 - inset),
         QPoint(output.left() + output.width() / 2, output.top() + output.height() / 2) };
-    const int half = int(settings::calib::kCrossHalf * kScale);
+    const double scale = scaleOf(output);
+    const int half = int(settings::calib::kCrossHalf * scale);
     int points = 0;
     for (int turn = 0; turn < 20 && ctrl.state() == settings::CalibWinCtrl::State::Waiting; ++turn) {
         QVERIFY(!steps.isEmpty());
@@ -513,7 +552,7 @@ void TestWindowSpaceX11::calibrationWindow()
                 target - output.topLeft() - QPoint(half + 8, half + 8), QSize(2 * half + 16, 2 * half + 16));
             std::optional<QPointF> cross;
             QTRY_VERIFY2_WITH_TIMEOUT(
-                (cross = crosshairIn(m_client->pixels(window, box), 2 * half, int(kScale))),
+                (cross = crosshairIn(m_client->pixels(window, box), 2 * half, int(scale))),
                 qPrintable(QStringLiteral("no crosshair round target %1").arg(index)), 5000);
             const QPointF drawn = *cross + QPointF(box.topLeft() + output.topLeft());
             QVERIFY2(std::abs(drawn.x() - target.x()) <= 1 && std::abs(drawn.y() - target.y()) <= 1,
@@ -534,13 +573,34 @@ void TestWindowSpaceX11::calibrationWindow()
 
 int main(int argc, char **argv)
 {
+    if (const QByteArray own = qgetenv("OV_OUTPUT_SCALES"); !own.isEmpty()) {
+        const QList<QByteArray> two = own.split(',');
+        bool primaryRead = false;
+        bool otherRead = false;
+        g_scales = { two.value(0).toDouble(&primaryRead), two.value(1).toDouble(&otherRead), true };
+        if (two.size() != 2 || !primaryRead || !otherRead || !(g_scales.primary > 0)
+            || !(g_scales.other > 0)) {
+            std::fprintf(
+                stderr, "OV_OUTPUT_SCALES is not two factors \"primary,other\": %s\n", own.constData());
+            return 2;
+        }
+    }
     XorgDummyServer server;
     QString why;
     const QByteArray display = server.start(&why);
     if (!display.isEmpty()) {
         qputenv("DISPLAY", display);
         qputenv("QT_QPA_PLATFORM", "xcb");
-        qputenv("QT_SCALE_FACTOR", QByteArray::number(kScale));
+        if (g_scales.ownFactors) {
+            // The arrangement makes DUMMY0 the primary output.
+            qunsetenv("QT_SCALE_FACTOR");
+            qputenv("QT_SCREEN_SCALE_FACTORS",
+                "DUMMY0=" + QByteArray::number(g_scales.primary)
+                    + ";DUMMY1=" + QByteArray::number(g_scales.other));
+        } else {
+            qunsetenv("QT_SCREEN_SCALE_FACTORS");
+            qputenv("QT_SCALE_FACTOR", QByteArray::number(g_scales.primary));
+        }
     }
     QApplication app(argc, argv);
     TestWindowSpaceX11 test(display, why);
