@@ -293,12 +293,17 @@ void TestDeviceExchange::sendFailure()
 
 void TestDeviceExchange::silentDeviceEndsAtDeadline()
 {
-    // Queries wait 1 s, flash writes 5 s, as the run loop counts them.
+    // Queries wait 1 s, flash writes 5 s, as the run loop counts them from
+    // the request; after each deadline the next request waits 1 s more.
     m_device->silent = true;
+    QList<double> settled; // from each deadline to the next request
     const auto timed = [&](auto command) {
         const double started = m_runLoop->now();
         const auto result = command();
-        return std::make_pair(result, m_runLoop->now() - started);
+        const double sent = m_device->requestTimes().back();
+        if (started > 0)
+            settled << sent - started;
+        return std::make_pair(result, m_runLoop->now() - sent);
     };
     QCOMPARE(timed([&] { return readVersion(*m_runLoop, *m_exchange, 7).has_value(); }),
              std::make_pair(false, 1.0));
@@ -309,6 +314,7 @@ void TestDeviceExchange::silentDeviceEndsAtDeadline()
     QCOMPARE(timed([&] { return transmitRecord(*m_runLoop, *m_exchange, record); }), std::make_pair(0, 5.0));
     QCOMPARE(timed([&] { return transmitPara(*m_runLoop, *m_exchange, 0, 0); }), std::make_pair(0, 5.0));
     QCOMPARE(timed([&] { return modifyRunSpace(*m_runLoop, *m_exchange); }), std::make_pair(0, 5.0));
+    QCOMPARE(settled, QList<double>(6, 1.0));
 
     const QString key = store::devKeyFor(store::Model::KalverinS);
     QCOMPARE(m_log->warnings().size(), 7);
