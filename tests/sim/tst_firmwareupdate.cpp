@@ -220,6 +220,8 @@ private slots:
     void otherModelPickedAcrossRemoval();
     void deviceLeavesRightAfterLastRecord();
     void lateVersionReply();
+    void resumeChecksDeviceAsItCameBack_data();
+    void resumeChecksDeviceAsItCameBack();
     void fileChangedBeforeResume_data();
     void fileChangedBeforeResume();
     void bootProgramBeforeSwitchReply();
@@ -536,6 +538,68 @@ void TestFirmwareUpdate::lateVersionReply()
         qPrintable(message));
     QVERIFY2(!message.contains(QStringLiteral("0.00")) && !message.contains(QStringLiteral("2.05")),
         qPrintable(message));
+}
+
+void TestFirmwareUpdate::resumeChecksDeviceAsItCameBack_data()
+{
+    QTest::addColumn<QByteArray>("cpu"); // the CPU reply of the device that comes back
+    QTest::addColumn<QString>("refusal"); // null: the transfer resumes
+    QTest::newRow("the same device") << QByteArray::fromHex("010105") << QString();
+    QTest::newRow("another CPU") << QByteArray::fromHex("020105")
+                                 << QStringLiteral("the file is for another CPU");
+}
+
+void TestFirmwareUpdate::resumeChecksDeviceAsItCameBack()
+{
+    // A product name whose code (F3) turns on the CPU and hardware-version
+    // checks: unplugged mid-transfer and back in its boot program, the device
+    // is asked for its versions and CPU at once, and the kept file goes on
+    // only when it still fits what the device reports.
+    QFETCH(QByteArray, cpu);
+    QFETCH(QString, refusal);
+    QTemporaryDir dir;
+    const QByteArray bytes = tevraFile();
+    const QString file = writeFile(dir, bytes);
+    const QString boot = QStringLiteral("boot");
+    const QString connect = QStringLiteral("connect boot \"Tevra M\" page=FF0C product=\"Tevra M(F3)\"\n");
+    const QString script = QStringLiteral("alert 0\nfilepanel \"%1\"\n").arg(file) + connect
+        + bootQueries(boot) + QStringLiteral("wait 3.5\n") + transferReplies(boot, 1)
+        + QStringLiteral("wait 0.05\nremove boot\nwait 1\n") + connect + QStringLiteral("wait 0.1\n")
+        + simfw::versionReplyLine(boot, 1, 15, 1, 2) + QStringLiteral("wait 0.1\n")
+        + simfw::replyLine(boot, 0, cpu) + QStringLiteral("wait 2.9\n") + transferReplies(boot, kRecords)
+        + QStringLiteral("wait 4\n");
+    Run run;
+    runSimulator(script, &run);
+    if (QTest::currentTestFailed())
+        return;
+    // The first transfer's requests, then the queries of the device as it came back.
+    const QList<simfw::SentRequest> requests = simfw::requestsOf(run);
+    int resumed = 0;
+    while (resumed < requests.size() && requests[resumed].t < 6.25 - 0.0005)
+        ++resumed;
+    QVERIFY(resumed + 2 <= requests.size());
+    QCOMPARE(requests[resumed].word2, quint16(0x0202));
+    QVERIFY(near(requests[resumed].t, 6.25));
+    QCOMPARE(requests[resumed + 1].word2, quint16(0x0204));
+    const auto alerts = run.of(QStringLiteral("alert"));
+    if (refusal.isNull()) {
+        QCOMPARE(alerts.size(), 1);
+        QCOMPARE(requests[resumed + 2].word2, kCheckRunSpace);
+        QVERIFY(near(requests[resumed + 2].t, 6.45 + 3));
+        QCOMPARE(recordsOf(run).size(), 2 + kRecords);
+        QCOMPARE(recordsOf(run).last().mid(7, 300), bytes.mid(26 + 2 * 1025, 300));
+        QCOMPARE(stagesOf(run).last(), 9);
+        return;
+    }
+    QVERIFY(run.logged(
+        kTevraKey + QStringLiteral(": cannot use firmware file ") + file + QStringLiteral(": ") + refusal));
+    QVERIFY(alerts.size() >= 2);
+    QCOMPARE(alerts[1].value.toObject().value(QLatin1String("message")).toString(),
+        QStringLiteral(
+            "This firmware file does not fit the device, or it is damaged. Nothing was sent to the device."));
+    QCOMPARE(recordsOf(run).size(), 2); // the ones cut off by the unplug
+    for (qsizetype i = resumed; i < requests.size(); ++i)
+        QVERIFY(requests[i].word2 == 0x0202 || requests[i].word2 == 0x0204);
 }
 
 void TestFirmwareUpdate::fileChangedBeforeResume_data()
