@@ -199,7 +199,7 @@ void OVService::resumeFirmwareUpdate()
     if (capability.supportCheckCPU || capability.supportCheckHardwareVersion
         || capability.supportCheckPenKind) {
         const std::weak_ptr<bool> alive = m_alive;
-        m_deviceInfo->readFacts([this, alive, path, digest](bool) {
+        m_deviceInfo->readFacts([this, alive, path, digest] {
             if (isAlive(alive))
                 firmwareFileStep(path, digest);
         });

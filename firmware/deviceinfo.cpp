@@ -125,7 +125,7 @@ void DeviceInfo::requestCpuInfo()
     });
 }
 
-void DeviceInfo::readFacts(std::function<void(bool)> done)
+void DeviceInfo::readFacts(std::function<void()> done)
 {
     std::weak_ptr<DeviceInfo> weak = weak_from_this();
     query<VersionRecord>(Tll_DevCmd_ReadVersionInfo, "versions",
@@ -135,13 +135,12 @@ void DeviceInfo::readFacts(std::function<void(bool)> done)
                 return;
             self->setVersions(record);
             self->query<CpuInfo>(Tll_DevCmd_ReadCpuInfo, "CPU information",
-                [weak, versions = record.has_value(), done = std::move(done)](
-                    const std::optional<CpuInfo> &info) {
+                [weak, done = std::move(done)](const std::optional<CpuInfo> &info) {
                     auto self = weak.lock();
                     if (!self)
                         return;
                     self->m_cpuInfo = info;
-                    done(versions && info.has_value());
+                    done();
                 });
         });
 }

@@ -82,8 +82,9 @@ public:
     void readVersions(VersionsCallback done);
     // The versions, then the CPU information, as the checks of a resumed
     // update compare them, without the boot program's follow-ups (no
-    // prompt); done(true) when both were read.
-    void readFacts(std::function<void(bool)> done);
+    // prompt); then `done`, whatever was read (what failed is unknown, and
+    // the checks refuse what they cannot compare).
+    void readFacts(std::function<void()> done);
 
     // Clears the versions, cancels the delayed steps and drops every later
     // result.
