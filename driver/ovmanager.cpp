@@ -4,6 +4,7 @@
 #include "driver/driverlog.h"
 #include "driver/ovservice.h"
 #include "firmware/ovdiawinctrl.h"
+#include "platform/modalruns.h"
 #include "platform/modifiertap.h"
 #include "platform/notificationcenter.h"
 #include "platform/platform.h"
@@ -222,6 +223,9 @@ void OVManager::cleanup()
     for (auto &[key, service] : services)
         service->cleanup();
     services.clear();
+    // The ends of firmware updates still showing their result: their
+    // windows close now.
+    m_platform.modalRuns.defaultModeLoop().cancelAll(this);
     m_ovBins.clear();
     m_ovBinDigests.clear();
     closeManager(m_hidManager482Ref);

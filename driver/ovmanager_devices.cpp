@@ -206,9 +206,9 @@ void OVManager::deviceRemovalCallback(platform::HidDevice *device)
         qCInfo(lcDriver, "unplug: %s", qUtf8Printable(name));
     responseDevice({ key }, false);
     // Kept so that an update goes on when the device comes back in its boot
-    // program under the same key.
+    // program under the same key; only a file that passed the checks.
     const QString path = service->bPath();
-    if (path.isEmpty()) {
+    if (path.isEmpty() || service->bDigest().isEmpty()) {
         m_ovBins.remove(key);
         m_ovBinDigests.remove(key);
     } else {

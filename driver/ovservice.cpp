@@ -69,7 +69,10 @@ void OVService::serviceInit()
     m_exchange = firmware::DeviceExchange::create(m_timers, m_devKey);
     m_deviceInfo = firmware::DeviceInfo::create(m_exchange, m_timers, m_platform.defaults);
     m_firmwareLink = makeFirmwareLink(*this);
-    m_deviceInfo->setShowUpdateAlert([this] { showUpdateAlert(); });
+    m_deviceInfo->setShowUpdateAlert([this] {
+        m_bootQueried = true;
+        showUpdateAlert();
+    });
     m_configMan = std::make_unique<store::OVPublicObject>(m_platform, m_devKey, store::StoreVariant::Driver);
     m_configMan->loadConfiguration(QString(), false);
 }
@@ -142,14 +145,14 @@ void OVService::setDeviceRef_0C(platform::HidDevice *device, bool isFirmwareUpda
     registerReports(device, true);
     m_isFirmwareUpdate = isFirmwareUpdate;
     m_deviceInfo->setIsFirmwareUpdate(isFirmwareUpdate);
-    if (isFirmwareUpdate && !m_bPath.isEmpty()) {
-        // The update goes on with the kept file.
-        restoreFirmwareUpdate();
+    if (isFirmwareUpdate && !m_bPath.isEmpty() && !m_bDigest.isEmpty()) {
+        // The update goes on with the kept file, once it passes again.
+        resumeFirmwareUpdate();
     } else if (isFirmwareUpdate) {
-        // After 0.5 s: the settings application is told to quit, then the
-        // versions are read for the prompt.
-        m_deviceInfo->bootProgramEntered(
-            [this] { m_platform.distributed.post(store::OVCFGQuitDNotification); });
+        // A path without its checked bytes is no file to go on with.
+        m_bPath.clear();
+        m_bDigest.clear();
+        enterBootProgram();
     } else {
         // The Kalverin S reads its firmware version 1 s later; nothing for
         // the other models.
@@ -394,6 +397,10 @@ void OVService::cleanup()
     m_firmwareLink.reset();
     parkUntilRunsEnd(m_diaWinCtrl);
     parkUntilRunsEnd(m_promptCtrl);
+    // A transfer cut off by the device's going fails where the user can see
+    // it; the window stays until that end, which no longer needs the service.
+    if (m_restoring)
+        finishRestore(false);
     m_iapWinCtrl.reset();
     // Ends every waiting exchange; the versions are forgotten.
     if (m_deviceInfo)

@@ -123,15 +123,19 @@ public:
     // path, shows the progress window and switches the device to its boot
     // program. `checked`: the bytes that passed the checks.
     void firmwareUpdate(const QString &path, const QByteArray &checked);
-    // Phase 2, in the boot program: transfers the checked bytes, or, resumed
-    // from the kept path, the file read once more, which must be the file
-    // that passed the checks.
-    void restoreFirmwareUpdate(const std::optional<QByteArray> &checked = std::nullopt);
+    // Phase 2, in the boot program: keeps the path and transfers the bytes
+    // that passed the checks. Its result is shown for 3 s and then the
+    // progress window closes (and, on success, the settings application
+    // starts) also when the device has gone meanwhile; a device that goes
+    // before the result shows the failure the same way.
+    void restoreFirmwareUpdate(const QString &path, const QByteArray &checked);
     void beginFirmwareUpdate();
     void endFirmwareUpdate(bool success);
-    // The boot program's prompt for a file.
+    // The boot program's prompt for a file; after the boot program's
+    // queries, which it runs first when they have not run on this service.
     void showUpdateAlert();
     // SHA-256 of the bytes that passed the checks for bPath; empty when none.
+    // Only a path with its digest is kept across a disconnection and resumed.
     QByteArray bDigest() const { return m_bDigest; }
     void setBDigest(const QByteArray &digest) { m_bDigest = digest; }
     bool iapContinued() const { return m_iapContinued; }
@@ -210,7 +214,16 @@ public:
 private:
     void serviceInit();
     // The prompt's file step: the checks on a controller without a window.
-    void firmwareFileStep(const QString &path);
+    // checkedDigest: a resumed update's, which the file must still match.
+    void firmwareFileStep(const QString &path, const QByteArray &checkedDigest = QByteArray());
+    // The boot program's binding with a kept path: the whole check again,
+    // against the device as it came back, before phase 2 starts.
+    void resumeFirmwareUpdate();
+    // After 0.5 s the settings application is told to quit, then the
+    // versions and CPU information are read and the prompt opens.
+    void enterBootProgram();
+    // Phase 2's result: the stage for 3 s, then the window's end.
+    void finishRestore(bool success);
     void upPen(const DiagnosticsEffect &report);
     // commandInterface: the reports go to the command protocol.
     void registerReports(platform::HidDevice *device, bool commandInterface);
@@ -334,9 +347,14 @@ private:
     std::unique_ptr<firmware::OVDIAWinCtrl> m_diaWinCtrl;
     // The boot-program prompt's controller without a window, one per file.
     std::unique_ptr<firmware::OVDIAWinCtrl> m_promptCtrl;
-    std::unique_ptr<firmware::OVIAPWinCtrl> m_iapWinCtrl;
+    // Shared with the end of a phase 2, which may come after cleanup.
+    std::shared_ptr<firmware::OVIAPWinCtrl> m_iapWinCtrl;
     // Phase 2 runs on this service: phase 1's end leaves the window alone.
     bool m_iapContinued = false;
+    // Phase 2 has begun and its result is not shown yet.
+    bool m_restoring = false;
+    // The boot program's queries ran and their completion opened the prompt.
+    bool m_bootQueried = false;
     QByteArray m_bDigest;
 
     // Rate limit of the dropped-report line: one per second of run-loop time.

@@ -5,7 +5,8 @@
 
 #include "ovservice.h"
 
-#include <QCryptographicHash>
+#include <utility>
+
 #include <QDir>
 
 #include "driver/driverlog.h"
@@ -19,7 +20,6 @@
 #include "firmware/ovdiawinctrl.h"
 #include "firmware/oviapwinctrl.h"
 #include "platform/alerts.h"
-#include "platform/files.h"
 #include "platform/log.h"
 #include "platform/modalruns.h"
 #include "platform/notificationcenter.h"
@@ -37,9 +37,15 @@ namespace {
 constexpr double kPhaseSettle = 3.0; // after the switch, before the transfer, after the result
 constexpr double kPromptDelay = 0.5; // from the prompt's answer to its next step
 
-QByteArray digestOf(const QByteArray &bytes)
+// Closes a phase's progress window; on success the settings application
+// starts again.
+void endPhase(
+    platform::Platform &platform, const std::shared_ptr<firmware::OVIAPWinCtrl> &window, bool success)
 {
-    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+    if (window)
+        window->orderOut();
+    if (success)
+        platform.workspace.launch(QLatin1String(platform::kSettingInstallPath));
 }
 
 // The device service as the firmware windows see it; lives as long as the
@@ -66,7 +72,10 @@ public:
     {
         m_service.firmwareUpdate(path, checked);
     }
-    void restoreFirmwareUpdate(const QByteArray &checked) override { m_service.restoreFirmwareUpdate(checked); }
+    void restoreFirmwareUpdate(const QString &path, const QByteArray &checked) override
+    {
+        m_service.restoreFirmwareUpdate(path, checked);
+    }
     void showUpdateAlert() override { m_service.showUpdateAlert(); }
 
 private:
@@ -148,15 +157,11 @@ void OVService::endFirmwareUpdate(bool success)
 {
     if (m_cleanedUp)
         return;
-    if (m_iapWinCtrl) {
-        m_iapWinCtrl->orderOut();
-        m_iapWinCtrl.reset();
+    if (success) {
+        m_bPath.clear();
+        m_bDigest.clear();
     }
-    if (!success)
-        return;
-    m_bPath.clear();
-    m_bDigest.clear();
-    m_platform.workspace.launch(QLatin1String(platform::kSettingInstallPath));
+    endPhase(m_platform, std::exchange(m_iapWinCtrl, nullptr), success);
 }
 
 void OVService::firmwareUpdate(const QString &path, const QByteArray &checked)
@@ -164,75 +169,108 @@ void OVService::firmwareUpdate(const QString &path, const QByteArray &checked)
     if (m_cleanedUp)
         return;
     m_bPath = path;
-    m_bDigest = digestOf(checked);
+    m_bDigest = firmware::firmwareDigest(checked);
     beginFirmwareUpdate();
     // Cleared before the switch: the device may leave and come back in its
     // boot program on this very service before the switch's reply is read,
     // and phase 2's flag set by then must stand.
     m_iapContinued = false;
-    firmware::Tll_IapSwitchToBoot(*m_exchange, firmware::kInterface0C, [this, alive = std::weak_ptr<bool>(m_alive)](int switched) {
-        if (auto a = alive.lock(); !a || !*a)
-            return;
-        firmware::Tll_IapPostProgress(m_platform.runLoop, m_platform.local,
-                                      switched ? firmware::kIapStageWaiting : firmware::kIapStageSwitchFailed, true, 0);
-        afterIfAlive(kPhaseSettle, [this] {
-            if (!m_iapContinued)
-                endFirmwareUpdate(false);
+    firmware::Tll_IapSwitchToBoot(
+        *m_exchange, firmware::kInterface0C, [this, alive = std::weak_ptr<bool>(m_alive)](int switched) {
+            if (!isAlive(alive))
+                return;
+            firmware::Tll_IapPostProgress(m_platform.runLoop, m_platform.local,
+                switched ? firmware::kIapStageWaiting : firmware::kIapStageSwitchFailed, true, 0);
+            afterIfAlive(kPhaseSettle, [this] {
+                if (!m_iapContinued)
+                    endFirmwareUpdate(false);
+            });
         });
-    });
 }
 
-void OVService::restoreFirmwareUpdate(const std::optional<QByteArray> &checked)
+void OVService::resumeFirmwareUpdate()
+{
+    const QString path = m_bPath;
+    const QByteArray digest = m_bDigest;
+    // The device may have come back as another one of its key (another
+    // product name, CPU or hardware version): the checks that its product
+    // name turns on compare what it reports now.
+    const firmware::ProductCapability capability = firmware::checkProductName(m_pName);
+    if (capability.supportCheckCPU || capability.supportCheckHardwareVersion
+        || capability.supportCheckPenKind) {
+        const std::weak_ptr<bool> alive = m_alive;
+        m_deviceInfo->readFacts([this, alive, path, digest] {
+            if (isAlive(alive))
+                firmwareFileStep(path, digest);
+        });
+        return;
+    }
+    // On the next turn, as the binding's other steps: the check may alert.
+    afterIfAlive(0, [this, path, digest] { firmwareFileStep(path, digest); });
+}
+
+void OVService::restoreFirmwareUpdate(const QString &path, const QByteArray &checked)
 {
     if (m_cleanedUp)
         return;
+    m_bPath = path;
+    m_bDigest = firmware::firmwareDigest(checked);
     qCInfo(lcStdout, "restoreFirmwareUpdate after 3 second");
     m_iapContinued = true;
+    m_restoring = true;
     beginFirmwareUpdate();
     firmware::Tll_IapPostProgress(m_platform.runLoop, m_platform.local, firmware::kIapStageWaiting, true, 0);
     afterIfAlive(kPhaseSettle, [this, checked] {
-        auto finish = [this](int result) {
-            const bool ok = result == 1;
-            firmware::Tll_IapPostProgress(m_platform.runLoop, m_platform.local,
-                                          ok ? firmware::kIapStageCompleted : firmware::kIapStageFailed, !ok,
-                                          ok ? 100 : 0);
-            afterIfAlive(kPhaseSettle, [this, ok] { endFirmwareUpdate(ok); });
-        };
-        QByteArray bytes;
-        if (checked) {
-            bytes = *checked;
-        } else {
-            // Resumed from the kept path: read once more, and only the file
-            // that passed the checks may go out.
-            platform::ReadError error = platform::ReadError::None;
-            const auto file = m_platform.files.read(m_bPath, firmware::kMaxFirmwareFileLength + 1, &error);
-            QString why;
-            if (!file)
-                why = QStringLiteral("it cannot be read");
-            else if (!m_bDigest.isEmpty() && digestOf(*file) != m_bDigest)
-                why = QStringLiteral("it changed after its checks");
-            if (!why.isEmpty()) {
-                qCWarning(lcDriver, "%s: cannot send firmware file %s: %s", qUtf8Printable(m_devKey),
-                          qUtf8Printable(m_bPath), qUtf8Printable(why));
-                finish(0);
-                return;
-            }
-            bytes = *file;
-        }
-        std::weak_ptr<bool> alive = m_alive;
-        firmware::Tll_IapUpgrade(m_exchange, firmware::kInterface0C, bytes,
-                                 firmware::IapEnvironment{m_platform.runLoop, m_platform.local},
-                                 [alive, finish](int result) {
-                                     if (auto a = alive.lock(); a && *a)
-                                         finish(result);
-                                 });
+        const std::weak_ptr<bool> alive = m_alive;
+        firmware::Tll_IapUpgrade(m_exchange, firmware::kInterface0C, checked,
+            firmware::IapEnvironment { m_platform.runLoop, m_platform.local }, [this, alive](int result) {
+                // Once cleaned up, the service has shown the failure itself.
+                if (isAlive(alive))
+                    finishRestore(result == 1);
+            });
     });
+}
+
+void OVService::finishRestore(bool success)
+{
+    if (!m_restoring)
+        return;
+    m_restoring = false;
+    // Done at once: the device restarts right after its last record, and
+    // its next boot-program start must ask for a file.
+    if (success) {
+        m_bPath.clear();
+        m_bDigest.clear();
+    }
+    firmware::Tll_IapPostProgress(m_platform.runLoop, m_platform.local,
+        success ? firmware::kIapStageCompleted : firmware::kIapStageFailed, !success, success ? 100 : 0);
+    // Not the service's timer: the end comes also after the device has gone.
+    // The driver's own end drops it with the manager's (the window closes).
+    const std::shared_ptr<firmware::OVIAPWinCtrl> window = m_iapWinCtrl;
+    const std::weak_ptr<bool> alive = m_alive;
+    platform::Platform &platform = m_platform;
+    m_timers.after(kPhaseSettle, &m_manager, [this, alive, window, &platform, success] {
+        if (isAlive(alive) && m_iapWinCtrl == window)
+            m_iapWinCtrl.reset();
+        endPhase(platform, window, success);
+    });
+}
+
+void OVService::enterBootProgram()
+{
+    m_deviceInfo->bootProgramEntered([this] { m_platform.distributed.post(store::OVCFGQuitDNotification); });
 }
 
 void OVService::showUpdateAlert()
 {
     if (m_cleanedUp)
         return;
+    if (!m_bootQueried) {
+        // A resumed file refused before the boot program's queries ran: the
+        // prompt shows what the device reports, so it is read first.
+        enterBootProgram();
+        return;
+    }
     // The information text of the diagnostics window's update button, from a
     // controller that only fills it.
     firmware::OVDIAWinCtrl texts(m_platform, std::weak_ptr<firmware::FirmwareService>(), {}, false);
@@ -264,12 +302,12 @@ void OVService::showUpdateAlert()
         });
         return;
     }
-    m_bPath = *path;
-    m_bDigest.clear();
+    // Not the firmware path yet: only a file that passes the checks becomes
+    // it, and only then is it kept across a disconnection.
     afterIfAlive(kPromptDelay, [this, chosen = *path] { firmwareFileStep(chosen); });
 }
 
-void OVService::firmwareFileStep(const QString &path)
+void OVService::firmwareFileStep(const QString &path, const QByteArray &checkedDigest)
 {
     // A fresh controller per file; the one before is done by now.
     m_promptCtrl = std::make_unique<firmware::OVDIAWinCtrl>(m_platform, m_firmwareLink,
@@ -279,6 +317,7 @@ void OVService::firmwareFileStep(const QString &path)
     m_promptCtrl->setIsFirmwareUpdate(m_isFirmwareUpdate);
     m_promptCtrl->setCchd(m_deviceInfo->hdVer());
     m_promptCtrl->setBinstr(path);
+    m_promptCtrl->setCheckedDigest(checkedDigest);
     // parseBin() may alert; the service is checked after it like after
     // every alert.
     const std::weak_ptr<bool> alive = m_alive;

@@ -50,6 +50,10 @@ void DeviceExchange::cleanup()
         return;
     m_cleanedUp = true;
     m_deviceRefs.fill(nullptr);
+    if (m_settleTimer != 0) {
+        m_runLoop.cancel(m_settleTimer);
+        m_settleTimer = 0;
+    }
     if (m_DriverCommSendSynWait)
         finish(CommOutcome::CleanedUp);
     std::deque<Pending> queued;
@@ -67,10 +71,22 @@ void DeviceExchange::commReplyCallback(const platform::InputReport &report)
     commReplyCallback(report.bytes);
 }
 
+bool DeviceExchange::isSettling() const
+{
+    return m_runLoop.now() < m_settleUntil;
+}
+
 void DeviceExchange::commReplyCallback(std::span<const std::uint8_t> report)
 {
-    if (report.size() == kStatusReportLength || !m_DriverCommSendSynWait)
+    if (report.size() == kStatusReportLength)
         return;
+    if (!m_DriverCommSendSynWait) {
+        if (isSettling()) {
+            qCWarning(lcFirmware, "%s: cannot take reply: it came after its request's deadline",
+                qUtf8Printable(m_devKey));
+        }
+        return;
+    }
     if (!report.empty() && report[0] == kReplyReportByte) {
         const std::size_t length = std::min(report.size(), kReportLength);
         std::copy_n(report.begin(), length, m_DriverCommReceiveResFrame.begin());
@@ -98,6 +114,21 @@ void DeviceExchange::startNext()
 {
     if (m_busy || m_queue.empty() || m_cleanedUp)
         return;
+    if (isSettling()) {
+        if (m_settleTimer == 0) {
+            std::weak_ptr<DeviceExchange> weak = weak_from_this();
+            m_settleTimer = m_runLoop.after(m_settleUntil - m_runLoop.now(), this, [weak] {
+                auto self = weak.lock();
+                if (!self)
+                    return;
+                self->m_settleTimer = 0;
+                // Over by the clock's own count, whatever rounding says.
+                self->m_settleUntil = -1;
+                self->startNext();
+            });
+        }
+        return;
+    }
     Pending pending = std::move(m_queue.front());
     m_queue.pop_front();
     m_busy = true;
@@ -113,15 +144,12 @@ void DeviceExchange::startNext()
         return;
     }
     std::weak_ptr<DeviceExchange> weak = weak_from_this();
-    const std::chrono::milliseconds timeout = pending.timeout;
-    m_deadline = m_runLoop.after(seconds(timeout), this, [weak, id, timeout] {
+    m_timeout = pending.timeout;
+    m_deadline = m_runLoop.after(seconds(m_timeout), this, [weak, id] {
         auto self = weak.lock();
         if (!self || self->m_id != id || !self->m_DriverCommSendSynWait)
             return;
-        self->m_deadline = 0;
-        qCWarning(lcFirmware, "%s: cannot read reply: none within %lld ms", qUtf8Printable(self->m_devKey),
-                  static_cast<long long>(timeout.count()));
-        self->finish(CommOutcome::TimedOut);
+        self->timedOut();
     });
     m_sendBuffer = pending.request;
     // The exchange is kept alive through the call: a device may answer, or
@@ -132,6 +160,15 @@ void DeviceExchange::startNext()
         return;
     qCInfo(lcStdout, "Driver_Comm_SendFailed: %d", int(qint32(result)));
     finish(CommOutcome::SendFailed);
+}
+
+void DeviceExchange::timedOut()
+{
+    m_deadline = 0;
+    qCWarning(lcFirmware, "%s: cannot read reply: none within %lld ms", qUtf8Printable(m_devKey),
+        static_cast<long long>(m_timeout.count()));
+    m_settleUntil = m_runLoop.now() + seconds(m_deadlines.lateReplySettle);
+    finish(CommOutcome::TimedOut);
 }
 
 void DeviceExchange::finish(CommOutcome outcome, std::size_t replyLength)

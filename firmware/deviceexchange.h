@@ -31,6 +31,12 @@ struct ExchangeDeadlines
 {
     std::chrono::milliseconds query{1000};
     std::chrono::milliseconds flashWrite{5000};
+    // After a deadline has passed, the request's reply may still come: the
+    // next request waits this long, and what the device sends meanwhile is
+    // dropped. Replies carry no usable tag (whether a device echoes the
+    // sequence number or the command words is unknown), so only time tells
+    // a late reply from the next request's.
+    std::chrono::milliseconds lateReplySettle { 1000 };
 };
 
 enum class CommOutcome {
@@ -51,9 +57,12 @@ using RequestReport = std::array<std::uint8_t, kReportLength>;
 // its deadline, taken from the run loop (virtual in the simulator). Then the
 // caller's continuation runs on a later turn.
 //
-//   idle --send--> waiting --reply / other report / deadline / cleanup--> idle
-//                     (the next queued request goes out once the
-//                      continuation of this one has run)
+//   idle --send--> waiting --reply / other report / cleanup--> idle
+//                     |                                       ^
+//                     +--deadline--> settling --lateReplySettle-+
+//                                   (every report dropped with a line)
+//   (the next queued request goes out once the continuation of this one
+//    has run, and not before the settling time has passed)
 //
 // A request made while another waits is queued behind it, so the commands of
 // one device never overlap on the wire. Held by shared_ptr: the steps it
@@ -96,6 +105,8 @@ public:
 
     // A request is out and no reply has come yet.
     bool isWaiting() const { return m_DriverCommSendSynWait; }
+    // A deadline passed less than lateReplySettle ago: nothing goes out yet.
+    bool isSettling() const;
 
 private:
     struct Pending
@@ -108,6 +119,8 @@ private:
 
     DeviceExchange(platform::RunLoop &runLoop, const QString &devKey);
     void startNext();
+    // The deadline of the exchange in flight has passed.
+    void timedOut();
     void finish(CommOutcome outcome, std::size_t replyLength = 0);
     // Runs on the turn after the end: the continuation, then the next request.
     void conclude(CommOutcome outcome, std::size_t replyLength, Done done);
@@ -122,9 +135,14 @@ private:
     // The exchange in flight, from its send until its continuation has run.
     bool m_busy = false;
     int m_number = 0; // its interface
+    std::chrono::milliseconds m_timeout { 0 }; // its deadline
     quint64 m_id = 0; // counts the exchanges, so a late deadline finds nothing to end
     Done m_done;
     platform::RunLoop::TimerId m_deadline = 0;
+    // Run-loop seconds until which reports are late replies and nothing is
+    // sent; the timer that sends the next queued request then.
+    double m_settleUntil = -1;
+    platform::RunLoop::TimerId m_settleTimer = 0;
     // Set right before the report goes out: reports that come earlier cannot
     // be this request's reply. Cleared when the exchange ends.
     bool m_DriverCommSendSynWait = false;

@@ -1,6 +1,7 @@
 #include "deviceinfo.h"
 
 #include "firmware/deviceexchange.h"
+#include "firmware/firmwarelog.h"
 #include "firmware/iapframe.h"
 #include "platform/runloop.h"
 #include "platform/userdefaults.h"
@@ -65,26 +66,50 @@ void DeviceInfo::afterIfAlive(double seconds, std::function<void(DeviceInfo &)> 
     });
 }
 
-void DeviceInfo::hfvers(std::function<void()> then)
+template <typename T>
+void DeviceInfo::query(
+    Command<T> command, const char *what, std::function<void(const std::optional<T> &)> done, int attempts)
 {
     if (m_cleanedUp)
         return;
     std::weak_ptr<DeviceInfo> weak = weak_from_this();
-    Tll_DevCmd_ReadVersionInfo(
-        *m_exchange, kInterface0C, modelNumberForDevKey(m_devKey),
-        [weak, then = std::move(then)](std::optional<VersionRecord> record) {
+    command(*m_exchange, kInterface0C, modelNumberForDevKey(m_devKey),
+        [weak, command, what, attempts, done = std::move(done)](std::optional<T> answer) mutable {
             auto self = weak.lock();
             if (!self || self->m_cleanedUp)
                 return;
-            const VersionRecord values = record.value_or(VersionRecord{});
-            self->m_hdVer = versionText(values.hardwareMajor, values.hardwareMinor);
-            self->m_fwVer = versionText(values.firmwareMajor, values.firmwareMinor);
+            if (!answer && attempts > 1) {
+                self->query<T>(command, what, std::move(done), attempts - 1);
+                return;
+            }
+            if (!answer)
+                qCWarning(
+                    lcFirmware, "%s: cannot read %s: no valid reply", qUtf8Printable(self->m_devKey), what);
+            done(answer);
+        });
+}
+
+void DeviceInfo::setVersions(const std::optional<VersionRecord> &record)
+{
+    m_hdVer = record ? versionText(record->hardwareMajor, record->hardwareMinor) : QString();
+    m_fwVer = record ? versionText(record->firmwareMajor, record->firmwareMinor) : QString();
+}
+
+void DeviceInfo::hfvers(std::function<void()> then)
+{
+    std::weak_ptr<DeviceInfo> weak = weak_from_this();
+    query<VersionRecord>(Tll_DevCmd_ReadVersionInfo, "versions",
+        [weak, then = std::move(then)](const std::optional<VersionRecord> &record) {
+            auto self = weak.lock();
+            if (!self)
+                return;
+            self->setVersions(record);
             if (self->m_isFirmwareUpdate) {
                 self->afterIfAlive(kBootCpuDelay, [](DeviceInfo &info) { info.requestCpuInfo(); });
             } else if (record && store::firmware115Variant(store::factsFor(self->m_devKey))) {
                 // A failed read says nothing about the firmware: the default stays.
                 self->afterIfAlive(kKalverinSPrefDelay,
-                                   [](DeviceInfo &info) { info.checkKalverinSFirmWareVersionToUpdatePref(); });
+                    [](DeviceInfo &info) { info.checkKalverinSFirmWareVersionToUpdatePref(); });
             }
             if (then)
                 then();
@@ -93,17 +118,34 @@ void DeviceInfo::hfvers(std::function<void()> then)
 
 void DeviceInfo::requestCpuInfo()
 {
-    if (m_cleanedUp)
-        return;
     std::weak_ptr<DeviceInfo> weak = weak_from_this();
-    Tll_DevCmd_ReadCpuInfo(*m_exchange, kInterface0C, modelNumberForDevKey(m_devKey),
-                           [weak](std::optional<CpuInfo> info) {
-                               if (auto self = weak.lock())
-                                   self->cpuInfoArrived(info.value_or(CpuInfo{}));
-                           });
+    query<CpuInfo>(Tll_DevCmd_ReadCpuInfo, "CPU information", [weak](const std::optional<CpuInfo> &info) {
+        if (auto self = weak.lock())
+            self->cpuInfoArrived(info);
+    });
 }
 
-void DeviceInfo::cpuInfoArrived(const CpuInfo &info)
+void DeviceInfo::readFacts(std::function<void()> done)
+{
+    std::weak_ptr<DeviceInfo> weak = weak_from_this();
+    query<VersionRecord>(Tll_DevCmd_ReadVersionInfo, "versions",
+        [weak, done = std::move(done)](const std::optional<VersionRecord> &record) mutable {
+            auto self = weak.lock();
+            if (!self)
+                return;
+            self->setVersions(record);
+            self->query<CpuInfo>(Tll_DevCmd_ReadCpuInfo, "CPU information",
+                [weak, done = std::move(done)](const std::optional<CpuInfo> &info) {
+                    auto self = weak.lock();
+                    if (!self)
+                        return;
+                    self->m_cpuInfo = info;
+                    done();
+                });
+        });
+}
+
+void DeviceInfo::cpuInfoArrived(const std::optional<CpuInfo> &info)
 {
     if (m_cleanedUp)
         return;
@@ -164,6 +206,7 @@ void DeviceInfo::cleanup()
     m_runLoop.cancelAll(this);
     m_hdVer.clear();
     m_fwVer.clear();
+    m_cpuInfo.reset();
     m_requestCpuInfoComplete = nullptr;
     m_showUpdateAlert = nullptr;
 }

@@ -32,7 +32,8 @@ bool isKalverinS115(const QString &fwVer);
 class DeviceInfo : public std::enable_shared_from_this<DeviceInfo>
 {
 public:
-    using CpuInfoCallback = std::function<void(const CpuInfo &)>;
+    // nullopt: the device gave no valid answer.
+    using CpuInfoCallback = std::function<void(const std::optional<CpuInfo> &)>;
     using VersionsCallback = std::function<void(const QString &hdVer, const QString &fwVer)>;
 
     static std::shared_ptr<DeviceInfo> create(std::shared_ptr<DeviceExchange> exchange,
@@ -41,20 +42,23 @@ public:
     DeviceInfo(const DeviceInfo &) = delete;
     DeviceInfo &operator=(const DeviceInfo &) = delete;
 
-    // Null until the first version read and after cleanup.
+    // Null until the first version read, after a failed one and after
+    // cleanup: a version the device did not give is not shown as 0.00.
     QString hdVer() const { return m_hdVer; }
     QString fwVer() const { return m_fwVer; }
-    CpuInfo cpuInfo() const { return m_cpuInfo; }
+    // The boot program's CPU information; nullopt until read and after a
+    // failed read (all-zero codes would name a pen).
+    std::optional<CpuInfo> cpuInfo() const { return m_cpuInfo; }
     bool isFirmwareUpdate() const { return m_isFirmwareUpdate; }
     void setIsFirmwareUpdate(bool isFirmwareUpdate) { m_isFirmwareUpdate = isFirmwareUpdate; }
-    // Called after every CPU query, with the result (all 0 on failure).
+    // Called after every CPU query, with the result (nullopt on failure).
     // Keeps what the callback holds until it is replaced.
     void setRequestCpuInfoComplete(CpuInfoCallback callback);
     // What the boot program's CPU query leads to: the update prompt
     // (showUpdateAlert).
     void setShowUpdateAlert(std::function<void()> showUpdateAlert);
 
-    // Reads the version record and sets hdVer and fwVer (0.00 after a failed
+    // Reads the version record and sets hdVer and fwVer (null after a failed
     // read), then schedules the follow-up: in the boot program the CPU query
     // 0.5 s later; for the Kalverin S after a successful read the
     // "KalverinSIs115" default 0.1 s later. `then` runs after the versions
@@ -76,6 +80,11 @@ public:
     void bootProgramEntered(std::function<void()> first);
     // For the diagnostics window: hfvers, then `done` with the versions.
     void readVersions(VersionsCallback done);
+    // The versions, then the CPU information, as the checks of a resumed
+    // update compare them, without the boot program's follow-ups (no
+    // prompt); then `done`, whatever was read (what failed is unknown, and
+    // the checks refuse what they cannot compare).
+    void readFacts(std::function<void()> done);
 
     // Clears the versions, cancels the delayed steps and drops every later
     // result.
@@ -87,7 +96,17 @@ private:
                platform::UserDefaults &defaults);
     // fn after `seconds`, unless the object has gone or been cleaned up.
     void afterIfAlive(double seconds, std::function<void(DeviceInfo &)> fn);
-    void cpuInfoArrived(const CpuInfo &info);
+    // One of the two queries (Tll_DevCmd_ReadVersionInfo or _ReadCpuInfo),
+    // asked once more when its answer fails (a late reply is dropped by the
+    // exchange before the second request goes out); `done` is not called
+    // after cleanup.
+    template <typename T>
+    using Command = void (*)(DeviceExchange &, int, int, std::function<void(std::optional<T>)>);
+    template <typename T>
+    void query(Command<T> command, const char *what, std::function<void(const std::optional<T> &)> done,
+        int attempts = 2);
+    void setVersions(const std::optional<VersionRecord> &record);
+    void cpuInfoArrived(const std::optional<CpuInfo> &info);
 
     const std::shared_ptr<DeviceExchange> m_exchange;
     platform::RunLoop &m_runLoop;
@@ -98,7 +117,7 @@ private:
     QString m_fwVer;
     bool m_isFirmwareUpdate = false;
     bool m_cleanedUp = false;
-    CpuInfo m_cpuInfo;
+    std::optional<CpuInfo> m_cpuInfo;
     CpuInfoCallback m_requestCpuInfoComplete;
     std::function<void()> m_showUpdateAlert;
 };

@@ -1,5 +1,7 @@
 #include "firmwarefile.h"
 
+#include <QCryptographicHash>
+
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -174,7 +176,7 @@ FirmwareVerdict checkProductModel(const FirmwareName &name, const ProductCapabil
                                                                : FirmwareVerdict::NotCP1;
     }
     if (capability.supportCheckCPU) {
-        const QString cpu = store::cpuForCpu(device.cpuInfo.cpu);
+        const QString cpu = device.cpuInfo ? store::cpuForCpu(device.cpuInfo->cpu) : QString();
         if (cpu.isNull() || cpu != name.bin_CPU.toUpper())
             return FirmwareVerdict::CpuMismatch;
     }
@@ -190,7 +192,8 @@ FirmwareVerdict checkProductModel(const FirmwareName &name, const ProductCapabil
             return FirmwareVerdict::HardwareVersionMismatch;
     }
     if (capability.supportCheckPenKind) {
-        const QString pen = store::penForPen(device.cpuInfo.pen, device.cur_PM);
+        // Pen code 0 names a pen: an unknown code must not read as it.
+        const QString pen = device.cpuInfo ? store::penForPen(device.cpuInfo->pen, device.cur_PM) : QString();
         if (pen.isNull() || pen != name.bin_Pen.toUpper())
             return FirmwareVerdict::PenKindMismatch;
     }
@@ -245,6 +248,11 @@ FirmwareVerdict ciphertextAlgoCheckFw(const QByteArray &file)
     return fits ? FirmwareVerdict::Passed : FirmwareVerdict::SizeMismatch;
 }
 
+QByteArray firmwareDigest(const QByteArray &file)
+{
+    return QCryptographicHash::hash(file, QCryptographicHash::Sha256);
+}
+
 QString checkLogLine(FirmwareVerdict verdict)
 {
     switch (verdict) {
@@ -283,7 +291,7 @@ QString verdictReason(FirmwareVerdict verdict)
     case FirmwareVerdict::FileTooShort:
         return QStringLiteral("the file is shorter than its header");
     case FirmwareVerdict::FileTooLarge:
-        return QStringLiteral("the file is larger than the transfer can send");
+        return QStringLiteral("the file is too large: the transfer sends at most 524288 bytes");
     case FirmwareVerdict::Xor55Mismatch:
     case FirmwareVerdict::XorAAMismatch:
         return QStringLiteral("the body sum does not match the header");
@@ -291,6 +299,8 @@ QString verdictReason(FirmwareVerdict verdict)
         return QStringLiteral("the body CRC does not match the header");
     case FirmwareVerdict::SizeMismatch:
         return QStringLiteral("the size field does not match the body");
+    case FirmwareVerdict::ChangedSinceChecked:
+        return QStringLiteral("the file changed after its checks");
     }
     return QString();
 }

@@ -106,6 +106,7 @@ enum class FirmwareVerdict {
     XorAAMismatch,
     Crc16Mismatch,
     SizeMismatch, // the size field does not match the body's length
+    ChangedSinceChecked, // not the bytes that passed the checks when the file was chosen
 };
 
 // What the name checks compare with.
@@ -113,8 +114,8 @@ struct FirmwareDevice
 {
     QString pName; // HID product string
     QString cur_PM; // product model code of the device key, null: none
-    QString cchd; // hardware version of the device (hdVer)
-    CpuInfo cpuInfo;
+    QString cchd; // hardware version of the device (hdVer); null when unknown
+    std::optional<CpuInfo> cpuInfo; // nullopt when the device did not give it
 };
 
 // The name checks (checkProductModel, with the capability of the device's
@@ -131,6 +132,10 @@ bool CheckFw_Crc16(std::span<const std::uint8_t> body, quint16 expected);
 // The file checks (ciphertextAlgoCheckFw): the three checksums, then the
 // file's length against the transfer's limit and the size field.
 FirmwareVerdict ciphertextAlgoCheckFw(const QByteArray &file);
+
+// What identifies the bytes that passed the checks (SHA-256), so that a
+// resumed update sends only that file.
+QByteArray firmwareDigest(const QByteArray &file);
 
 // The system's log line of a verdict ("CheckFw_Xor55: 0" ...), or a null
 // string when the verdict has none; it goes to standard output.

@@ -28,11 +28,12 @@ public:
     virtual void desDia() = 0;
     virtual void setBPath(const QString &path) = 0;
     // A file passed the checks; `checked` are the bytes that passed, read
-    // once, and the only ones the transfer sends. In the application
-    // program: phase 1 (the switch to the boot program); in the boot
-    // program: phase 2 (the transfer).
+    // once, and the only ones the transfer sends. Only here does the service
+    // take the path as its firmware path. In the application program: phase
+    // 1 (the switch to the boot program); in the boot program: phase 2 (the
+    // transfer).
     virtual void firmwareUpdate(const QString &path, const QByteArray &checked) = 0;
-    virtual void restoreFirmwareUpdate(const QByteArray &checked) = 0;
+    virtual void restoreFirmwareUpdate(const QString &path, const QByteArray &checked) = 0;
     // The boot program's prompt for a file.
     virtual void showUpdateAlert() = 0;
 };

@@ -290,13 +290,13 @@ void OVDIAWinCtrl::upVer()
 
 QString OVDIAWinCtrl::cpuName() const
 {
-    const QString name = store::cpuForCpu(m_cpuInfo.cpu);
+    const QString name = m_cpuInfo ? store::cpuForCpu(m_cpuInfo->cpu) : QString();
     return name.isNull() ? QString(QLatin1String("")) : name;
 }
 
 QString OVDIAWinCtrl::penName() const
 {
-    const QString name = store::penForPen(m_cpuInfo.pen, m_cur_PM);
+    const QString name = m_cpuInfo ? store::penForPen(m_cpuInfo->pen, m_cur_PM) : QString();
     return name.isNull() ? QString(QLatin1String("")) : name;
 }
 
@@ -306,7 +306,7 @@ void OVDIAWinCtrl::requestCpuInfo()
     if (!service)
         return;
     std::weak_ptr<bool> alive = m_alive;
-    service->deviceInfo().setRequestCpuInfoComplete([this, alive](const CpuInfo &info) {
+    service->deviceInfo().setRequestCpuInfoComplete([this, alive](const std::optional<CpuInfo> &info) {
         if (auto a = alive.lock(); !a || !*a)
             return;
         m_cpuInfo = info;
@@ -505,7 +505,14 @@ void OVDIAWinCtrl::ciphertextAlgoCheckFw()
     // Read once: the bytes checked here are the ones the transfer sends.
     platform::ReadError error = platform::ReadError::None;
     const std::optional<QByteArray> file = m_platform.files.read(m_binstr, kMaxFirmwareFileLength + 1, &error);
-    const FirmwareVerdict verdict = file ? firmware::ciphertextAlgoCheckFw(*file) : FirmwareVerdict::FileUnreadable;
+    FirmwareVerdict verdict = FirmwareVerdict::FileUnreadable;
+    if (file)
+        verdict = firmware::ciphertextAlgoCheckFw(*file);
+    else if (error == platform::ReadError::TooLarge)
+        verdict = FirmwareVerdict::FileTooLarge;
+    if (verdict == FirmwareVerdict::Passed && !m_checkedDigest.isEmpty()
+        && firmwareDigest(*file) != m_checkedDigest)
+        verdict = FirmwareVerdict::ChangedSinceChecked;
     if (verdict != FirmwareVerdict::Passed) {
         const QString line = checkLogLine(verdict);
         if (!line.isNull())
@@ -519,8 +526,7 @@ void OVDIAWinCtrl::ciphertextAlgoCheckFw()
     if (!service)
         return;
     if (m_isFirmwareUpdate) {
-        service->setBPath(m_binstr);
-        service->restoreFirmwareUpdate(*file);
+        service->restoreFirmwareUpdate(m_binstr, *file);
     } else {
         service->firmwareUpdate(m_binstr, *file);
     }

@@ -57,7 +57,8 @@ public:
     void upHar(const QString &productName, const QString &devKey);
     // A generic pen report, before it is decoded.
     void upPen(std::span<const std::uint8_t> report);
-    void setupCpuInfo(const CpuInfo &info) { m_cpuInfo = info; }
+    // nullopt: the device did not give it; no CPU or pen is named then.
+    void setupCpuInfo(const std::optional<CpuInfo> &info) { m_cpuInfo = info; }
     // The version read of an opened window and what follows it.
     void upVer();
     void requestCpuInfo();
@@ -92,6 +93,9 @@ public:
     void setIsFirmwareUpdate(bool flag) { m_isFirmwareUpdate = flag; }
     void setCchd(const QString &cchd) { m_cchd = cchd; }
     void setBinstr(const QString &path) { m_binstr = path; }
+    // A resumed update: the file must still be the bytes of this digest
+    // (firmwareDigest), or it is refused like any file that fails a check.
+    void setCheckedDigest(const QByteArray &digest) { m_checkedDigest = digest; }
     bool bin_parseSuc() const { return m_bin_parseSuc; }
     bool hasFx() const { return m_capability.hasFx; }
     const ProductCapability &capability() const { return m_capability; }
@@ -137,7 +141,7 @@ private:
     bool m_withWindow = false;
 
     DiagnosedReports m_datas;
-    CpuInfo m_cpuInfo;
+    std::optional<CpuInfo> m_cpuInfo;
     QString m_pName;
     QString m_devKey;
     QString m_cur_PM;
@@ -146,6 +150,7 @@ private:
 
     // The checks.
     QString m_binstr;
+    QByteArray m_checkedDigest;
     bool m_isFirmwareUpdate = false;
     bool m_bin_parseSuc = false;
     FirmwareName m_binName;

@@ -349,21 +349,34 @@ void TestManager::firmwarePathKeptAcrossRemoval()
     Driver d;
     d.start();
     const QString key = store::devKeyFor(Model::KalverinS);
+    // A path that never passed the checks is not kept.
     d.sim.hid.connect("r", iface(Model::KalverinS, 0xFF0A));
     d.sim.runLoop.drain();
     d.manager().service(key)->setBPath(QStringLiteral("/tmp/KalverinS.bin"));
     d.sim.hid.remove("r");
+    QVERIFY(d.manager().keptFirmwarePath(key).isNull());
+
+    d.sim.hid.connect("r", iface(Model::KalverinS, 0xFF0A));
+    d.sim.runLoop.drain();
+    d.manager().service(key)->setBPath(QStringLiteral("/tmp/KalverinS.bin"));
+    d.manager().service(key)->setBDigest(QByteArray(32, 'd'));
+    d.sim.hid.remove("r");
     QCOMPARE(d.manager().keptFirmwarePath(key), QStringLiteral("/tmp/KalverinS.bin"));
 
-    // The device restarts in its boot program under the same key.
+    // The device restarts in its boot program under the same key: the new
+    // service checks the kept file again before anything is sent. This one
+    // fails (its name names no model): one refusal, and the path is gone.
     d.sim.hid.connect("boot", iface(Model::KalverinS, 0xFF0C));
     d.sim.runLoop.drain();
     driver::OVService *service = d.manager().service(key);
-    QCOMPARE(service->bPath(), QStringLiteral("/tmp/KalverinS.bin"));
     QVERIFY(service->isFirmwareUpdate());
+    QCOMPARE(d.sim.alerts.shown().size(), size_t(1));
+    QCOMPARE(d.sim.alerts.shown()[0].message, d.sim.strings.text(QStringLiteral("OVE_CCC")));
+    QVERIFY(service->bPath().isNull());
+    QVERIFY(service->bDigest().isEmpty());
+    QVERIFY(d.sim.hid.device("boot")->outputReports().empty());
 
     // Gone without a path: the entry goes too.
-    service->setBPath(QString());
     d.sim.hid.remove("boot");
     QVERIFY(!d.manager().service(key));
     QVERIFY(d.manager().keptFirmwarePath(key).isNull());
@@ -612,6 +625,9 @@ void TestManager::diagnosticsRequest()
     d.bus.inject(Notification { store::OVCFGDiaSDNotification, {}, { { QStringLiteral("1-1"), 5 } } });
     d.bus.inject(Notification { store::OVCFGDiaSDNotification, {}, {} });
     d.bus.inject(Notification { store::OVCFGDiaSDNotification, {}, { { key, QStringLiteral("Tevra M") } } });
+    // The device has no command interface: its versions cannot be read.
+    QTest::ignoreMessage(
+        QtWarningMsg, qPrintable(key + QStringLiteral(": cannot read versions: no valid reply")));
     d.sim.runLoop.drain();
     QVERIFY(d.manager().service(key));
 }

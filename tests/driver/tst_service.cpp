@@ -319,6 +319,8 @@ void TestService::commandInterfaceTiming()
 
     auto service = makeService(model);
     service->setBPath(path);
+    if (!path.isEmpty())
+        service->setBDigest(QByteArray(32, 'd')); // a file that passed the checks
     SimHidDevice *c = m_sim->hid.connect("c", looseInterface(bootProgram ? 0xFF0C : 0xFF0B));
     service->setDeviceRef_0C(c, bootProgram);
     QCOMPARE(service->isFirmwareUpdate(), bootProgram);

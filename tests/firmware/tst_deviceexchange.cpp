@@ -74,6 +74,8 @@ private slots:
     void cleanupEndsWait();
     void interfaceGoneEndsWait();
     void lateReplyIsDropped();
+    void lateReplyNeverAnswersTheNext_data();
+    void lateReplyNeverAnswersTheNext();
     void absentInterface_data();
     void absentInterface();
     void exchangesAreQueued();
@@ -293,12 +295,17 @@ void TestDeviceExchange::sendFailure()
 
 void TestDeviceExchange::silentDeviceEndsAtDeadline()
 {
-    // Queries wait 1 s, flash writes 5 s, as the run loop counts them.
+    // Queries wait 1 s, flash writes 5 s, as the run loop counts them from
+    // the request; after each deadline the next request waits 1 s more.
     m_device->silent = true;
+    QList<double> settled; // from each deadline to the next request
     const auto timed = [&](auto command) {
         const double started = m_runLoop->now();
         const auto result = command();
-        return std::make_pair(result, m_runLoop->now() - started);
+        const double sent = m_device->requestTimes().back();
+        if (started > 0)
+            settled << sent - started;
+        return std::make_pair(result, m_runLoop->now() - sent);
     };
     QCOMPARE(timed([&] { return readVersion(*m_runLoop, *m_exchange, 7).has_value(); }),
              std::make_pair(false, 1.0));
@@ -309,6 +316,7 @@ void TestDeviceExchange::silentDeviceEndsAtDeadline()
     QCOMPARE(timed([&] { return transmitRecord(*m_runLoop, *m_exchange, record); }), std::make_pair(0, 5.0));
     QCOMPARE(timed([&] { return transmitPara(*m_runLoop, *m_exchange, 0, 0); }), std::make_pair(0, 5.0));
     QCOMPARE(timed([&] { return modifyRunSpace(*m_runLoop, *m_exchange); }), std::make_pair(0, 5.0));
+    QCOMPARE(settled, QList<double>(6, 1.0));
 
     const QString key = store::devKeyFor(store::Model::KalverinS);
     QCOMPARE(m_log->warnings().size(), 7);
@@ -375,6 +383,54 @@ void TestDeviceExchange::lateReplyIsDropped()
     QCOMPARE(checkRunSpace(*m_runLoop, *m_exchange), 1);
     QCOMPARE(m_device->requests().size(), size_t(2));
     QCOMPARE(m_log->lines("ov.stdout"), QStringList());
+}
+
+void TestDeviceExchange::lateReplyNeverAnswersTheNext_data()
+{
+    QTest::addColumn<double>("late"); // seconds after the version's 1-second deadline
+    QTest::newRow("just after the deadline") << 0.01;
+    QTest::newRow("0.55 s late") << 0.55;
+    QTest::newRow("just before the next request") << 0.99;
+}
+
+void TestDeviceExchange::lateReplyNeverAnswersTheNext()
+{
+    // The version's reply comes after its deadline, while the next command
+    // (a run-space query, which the device answers just within its own
+    // deadline) waits: the late reply is dropped with a line, and the
+    // run-space query gets its own reply, not the version record (whose data
+    // byte 0 would read as the boot program).
+    QFETCH(double, late);
+    m_device->answerDelay = 1.0 + late;
+    bool versionFailed = false;
+    int space = -1;
+    Tll_DevCmd_ReadVersionInfo(*m_exchange, 3, 7, [&](std::optional<VersionRecord> record) {
+        versionFailed = !record;
+        m_device->answerDelay = 0.995;
+        Tll_IapCmd_CheckRunSpace(*m_exchange, 3, [&](int result) { space = result; });
+    });
+    QVERIFY(fwtest::runUntil(*m_runLoop, [&] { return space != -1; }));
+    QVERIFY(versionFailed);
+    QCOMPARE(space, 1);
+    QCOMPARE(m_device->requestTimes(), (std::vector<double> { 0.0, 2.0 }));
+    const QString key = store::devKeyFor(store::Model::KalverinS);
+    QCOMPARE(m_log->warnings(),
+        (QStringList { key + QStringLiteral(": cannot read reply: none within 1000 ms"),
+            key + QStringLiteral(": cannot take reply: it came after its request's deadline") }));
+
+    // A request queued during the settling time goes nowhere once the
+    // service has gone.
+    m_device->silent = true;
+    QCOMPARE(checkRunSpace(*m_runLoop, *m_exchange), 4);
+    int after = -1;
+    Tll_IapCmd_CheckRunSpace(*m_exchange, 3, [&](int result) { after = result; });
+    m_runLoop->advance(0.5);
+    QVERIFY(m_exchange->isSettling());
+    m_exchange->cleanup();
+    m_runLoop->drain();
+    QCOMPARE(after, 4);
+    QCOMPARE(m_device->requests().size(), size_t(3));
+    QCOMPARE(m_runLoop->nextDueTime(), -1.0);
 }
 
 void TestDeviceExchange::absentInterface_data()

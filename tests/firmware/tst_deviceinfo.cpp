@@ -28,6 +28,8 @@ private slots:
     void cleanupDuringTheDelayQueriesNothing();
     void cpuQueryWithoutCallback();
     void bootProgramEntry();
+    void bootProgramQueriesFail_data();
+    void bootProgramQueriesFail();
     void diagnosticsVersions();
 
 private:
@@ -110,10 +112,11 @@ void TestDeviceInfo::kalverinSPreference_data()
                                      << QStringLiteral("1.15");
     QTest::newRow("Kalverin S 1.05") << int(store::Model::KalverinS) << 5 << false << QVariant(true)
                                      << QVariant(false) << QStringLiteral("1.05");
-    QTest::newRow("failed read keeps YES") << int(store::Model::KalverinS) << 15 << true << QVariant(true)
-                                           << QVariant(true) << QStringLiteral("0.00");
-    QTest::newRow("failed read writes nothing") << int(store::Model::KalverinS) << 15 << true << none << none
-                                                << QStringLiteral("0.00");
+    // A version the device did not give is none, not 0.00.
+    QTest::newRow("failed read keeps YES")
+        << int(store::Model::KalverinS) << 15 << true << QVariant(true) << QVariant(true) << QString();
+    QTest::newRow("failed read writes nothing")
+        << int(store::Model::KalverinS) << 15 << true << none << none << QString();
     QTest::newRow("Kalverin M never writes") << int(store::Model::KalverinM) << 15 << false << none << none
                                              << QStringLiteral("1.15");
 }
@@ -135,16 +138,18 @@ void TestDeviceInfo::kalverinSPreference()
     bool read = false;
     m_info->hfvers([&] { read = true; });
     QVERIFY(fwtest::runUntil(*m_runLoop, [&] { return read; }));
-    // A silent device's read ends at its deadline, 1 s after the request.
-    QCOMPARE(m_runLoop->now(), silent ? 1.0 : 0.0);
+    // A silent device is asked twice: the second request goes out 1 s after
+    // the first one's deadline, and the read ends at its own deadline.
+    QCOMPARE(m_runLoop->now(), silent ? 3.0 : 0.0);
     QCOMPARE(m_info->fwVer(), fwVer);
-    QCOMPARE(m_info->hdVer(), silent ? QStringLiteral("0.00") : QStringLiteral("1.02"));
+    QCOMPARE(m_info->hdVer(), silent ? QString() : QStringLiteral("1.02"));
     m_runLoop->advance(0.09);
     QCOMPARE(m_defaults->value(store::KalverinSIs115), preset); // not before 0.1 s
     m_runLoop->advance(0.02);
     QCOMPARE(m_defaults->value(store::KalverinSIs115), expected);
     m_runLoop->advance(5);
-    QCOMPARE(m_device->requests().size(), size_t(1));
+    QCOMPARE(
+        m_device->requestTimes(), silent ? (std::vector<double> { 0.0, 2.0 }) : std::vector<double> { 0.0 });
 }
 
 void TestDeviceInfo::bootProgramAsksForCpuInfo()
@@ -152,17 +157,18 @@ void TestDeviceInfo::bootProgramAsksForCpuInfo()
     makeInfo(store::Model::KalverinS, true);
     m_device->answerDelay = 0.05;
     int alerts = 0;
-    std::vector<CpuInfo> completions;
+    std::vector<std::optional<CpuInfo>> completions;
     m_info->setShowUpdateAlert([&] {
         ++alerts;
         // The prompt reads what the query stored.
         QCOMPARE(m_info->cpuInfo(), (CpuInfo{3, 1, 5}));
     });
-    m_info->setRequestCpuInfoComplete([&](const CpuInfo &info) { completions.push_back(info); });
+    m_info->setRequestCpuInfoComplete(
+        [&](const std::optional<CpuInfo> &info) { completions.push_back(info); });
 
     m_info->hfvers();
     QVERIFY(fwtest::runUntil(*m_runLoop, [&] { return alerts == 1; }));
-    QCOMPARE(completions, std::vector<CpuInfo>{(CpuInfo{3, 1, 5})});
+    QCOMPARE(completions, std::vector<std::optional<CpuInfo>> { (CpuInfo { 3, 1, 5 }) });
     QCOMPARE(m_device->commandWords(), (std::vector<quint16>{0x0202, 0x0204}));
     // The CPU request goes out 0.5 s after the version reply.
     QVERIFY(qAbs(m_device->requestTimes()[1] - 0.55) < 1e-9);
@@ -223,12 +229,13 @@ void TestDeviceInfo::cpuQueryWithoutCallback()
     m_runLoop->drain();
     QCOMPARE(m_device->requests().size(), size_t(1));
     QCOMPARE(m_device->requests()[0].words[1], quint16(0x0102)); // Tevra S, model 4
-    QCOMPARE(m_info->cpuInfo(), CpuInfo{});
+    QVERIFY(!m_info->cpuInfo());
     QCOMPARE(alerts, 0);
 
     // A result that arrives after cleanup reaches nobody.
-    std::vector<CpuInfo> completions;
-    m_info->setRequestCpuInfoComplete([&](const CpuInfo &info) { completions.push_back(info); });
+    std::vector<std::optional<CpuInfo>> completions;
+    m_info->setRequestCpuInfoComplete(
+        [&](const std::optional<CpuInfo> &info) { completions.push_back(info); });
     m_device->answerDelay = 0.05;
     m_info->requestCpuInfo();
     m_runLoop->drain();
@@ -261,6 +268,44 @@ void TestDeviceInfo::bootProgramEntry()
     QCOMPARE(m_device->commandWords(), (std::vector<quint16>{0x0202, 0x0204}));
     QCOMPARE(m_info->hdVer(), QStringLiteral("1.02"));
     QCOMPARE(m_info->cpuInfo(), (CpuInfo{3, 1, 5}));
+}
+
+void TestDeviceInfo::bootProgramQueriesFail_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("silent") << QStringLiteral("silent");
+    QTest::newRow("wrong CRC") << QStringLiteral("crc");
+    QTest::newRow("device error code") << QStringLiteral("code");
+}
+
+void TestDeviceInfo::bootProgramQueriesFail()
+{
+    // Each query is asked once more; when the answer still fails, the prompt
+    // opens without facts: no 0.00, no CPU and no pen of code 0.
+    QFETCH(QString, failure);
+    makeInfo(store::Model::TevraM, true);
+    if (failure == QLatin1String("silent"))
+        m_device->silent = true;
+    else if (failure == QLatin1String("crc"))
+        m_device->corruptCrc = true;
+    else
+        m_device->resultCodes = { { 0x0202, 3 }, { 0x0204, 3 } };
+    int alerts = 0;
+    std::vector<std::optional<CpuInfo>> completions;
+    m_info->setShowUpdateAlert([&] { ++alerts; });
+    m_info->setRequestCpuInfoComplete(
+        [&](const std::optional<CpuInfo> &info) { completions.push_back(info); });
+    m_info->hfvers();
+    QVERIFY(fwtest::runUntil(*m_runLoop, [&] { return alerts == 1; }));
+    QCOMPARE(m_device->commandWords(), (std::vector<quint16> { 0x0202, 0x0202, 0x0204, 0x0204 }));
+    QVERIFY(m_info->hdVer().isNull());
+    QVERIFY(m_info->fwVer().isNull());
+    QVERIFY(!m_info->cpuInfo());
+    QCOMPARE(completions, std::vector<std::optional<CpuInfo>> { std::nullopt });
+    const QString key = store::devKeyFor(store::Model::TevraM);
+    const QStringList lines = m_log->lines("ov.firmware");
+    QVERIFY(lines.contains(key + QStringLiteral(": cannot read versions: no valid reply")));
+    QVERIFY(lines.contains(key + QStringLiteral(": cannot read CPU information: no valid reply")));
 }
 
 void TestDeviceInfo::diagnosticsVersions()

@@ -53,7 +53,7 @@ public:
     void desDia() override { ++closes; }
     void setBPath(const QString &path) override { bPath = path; }
     void firmwareUpdate(const QString &, const QByteArray &) override { ++updates; }
-    void restoreFirmwareUpdate(const QByteArray &) override { ++updates; }
+    void restoreFirmwareUpdate(const QString &, const QByteArray &) override { ++updates; }
     void showUpdateAlert() override { }
 
     int closes = 0;

@@ -175,9 +175,8 @@ void TestIapTransfer::refusedBeforeSending_data()
                                                       << QStringLiteral("the body sum does not match the header");
     QTest::newRow("size field beyond the body") << fwtest::makeFirmware(fwtest::patternBody(1025), 5000)
                                                 << QStringLiteral("the size field does not match the body");
-    QTest::newRow("larger than the transfer can send")
-        << fwtest::makeFirmware(fwtest::patternBody(int(kMaxFirmwareFileLength)), 512 * 1024)
-        << QStringLiteral("the file is larger than the transfer can send");
+    QTest::newRow("too large") << fwtest::makeFirmware(fwtest::patternBody(int(kMaxFirmwareFileLength)),
+        512 * 1024) << QStringLiteral("the file is too large: the transfer sends at most 524288 bytes");
 }
 
 void TestIapTransfer::refusedBeforeSending()

@@ -123,30 +123,49 @@ void TestFirmware::silentDeviceEndsAtDeadline()
     };
 
     // In its application program: the version read 1 s after binding ends
-    // 1 s later, and nothing follows.
+    // 1 s later; asked once more 1 s after that deadline, it ends at 4 s, and
+    // nothing follows.
     Run application;
     runSimulator(QStringLiteral("connect r \"Kalverin S\" page=FF0A\n"
                                 "connect c \"Kalverin S\" page=FF0B pairs=FF0B:1,FF0C:1\n"
-                                "wait 3\ndefaults\n"),
-                 &application);
+                                "wait 6\ndefaults\n"),
+        &application);
     auto requests = simfw::requestsOf(application);
-    QCOMPARE(requests.size(), 1);
+    QCOMPARE(requests.size(), 2);
     QVERIFY(near(requests[0].t, 1.0));
-    QCOMPARE(timeouts(application), QList<double>{2.0});
+    QVERIFY(near(requests[1].t, 3.0));
+    QCOMPARE(timeouts(application), (QList<double> { 2.0, 4.0 }));
     // A failed read says nothing about the firmware.
     QVERIFY(application.of(QStringLiteral("defaults")).first().value.toObject().isEmpty());
 
-    // In its boot program: the version read at 0.5 s ends at 1.5 s, the CPU
-    // query follows 0.5 s later and ends at 3 s.
+    // In its boot program: the version read at 0.5 s and again at 2.5 s, the
+    // CPU query (due 0.5 s after the second failure) 1 s after that deadline
+    // and again 1 s after its own; then the prompt opens without the facts
+    // it could not read.
     Run boot;
-    runSimulator(QStringLiteral("connect c \"Kalverin S\" page=FF0C\nwait 3\n"), &boot);
+    runSimulator(
+        QStringLiteral("alert 1\nconnect c \"Kalverin S\" page=FF0C product=\"Kalverin S\"\nwait 8\n"),
+        &boot);
     requests = simfw::requestsOf(boot);
-    QCOMPARE(requests.size(), 2);
-    QCOMPARE(requests[0].word2, kReadVersion);
-    QVERIFY(near(requests[0].t, 0.5));
-    QCOMPARE(requests[1].word2, kReadCpu);
-    QVERIFY(near(requests[1].t, 2.0));
-    QCOMPARE(timeouts(boot), (QList<double>{1.5, 3.0}));
+    QList<quint16> words;
+    QList<double> times;
+    for (const auto &request : requests) {
+        words << request.word2;
+        times << request.t;
+    }
+    QCOMPARE(words, (QList<quint16> { kReadVersion, kReadVersion, kReadCpu, kReadCpu }));
+    QCOMPARE(times, (QList<double> { 0.5, 2.5, 4.5, 6.5 }));
+    QCOMPARE(timeouts(boot), (QList<double> { 1.5, 3.5, 5.5, 7.5 }));
+    const auto alerts = boot.of(QStringLiteral("alert"));
+    QCOMPARE(alerts.size(), 1);
+    QVERIFY(near(alerts[0].t, 7.5));
+    const QString message = alerts[0].value.toObject().value(QLatin1String("message")).toString();
+    // No CPU, no hardware version (no 0.00) and no pen (code 0 names one).
+    QVERIFY2(message.contains(QStringLiteral("CPU：\n       Hardware version：\n       Pen：\n")),
+        qPrintable(message));
+    QVERIFY(boot.logged(key(Model::KalverinS) + QStringLiteral(": cannot read versions: no valid reply")));
+    QVERIFY(
+        boot.logged(key(Model::KalverinS) + QStringLiteral(": cannot read CPU information: no valid reply")));
 }
 
 QTEST_GUILESS_MAIN(TestFirmware)

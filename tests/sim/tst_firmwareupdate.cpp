@@ -42,9 +42,10 @@ QByteArray tevraFile()
     return fwtest::makeFirmware(fwtest::patternBody(1025 * 2 + 300), 1024 * 2 + 200);
 }
 
-QString writeFile(const QTemporaryDir &dir, const QByteArray &bytes)
+QString writeFile(const QTemporaryDir &dir, const QByteArray &bytes,
+    const QString &name = QStringLiteral("HV118-CP1-Q52-HV[1.00]-SV[1.15].bin"))
 {
-    const QString path = dir.filePath(QStringLiteral("HV118-CP1-Q52-HV[1.00]-SV[1.15].bin"));
+    const QString path = dir.filePath(name);
     QFile file(path);
     if (file.open(QIODevice::WriteOnly))
         file.write(bytes);
@@ -117,12 +118,50 @@ QList<QByteArray> recordsOf(const Run &run)
     return records;
 }
 
+// The requests sent to one interface.
+QList<simfw::SentRequest> requestsOn(const Run &run, const QString &iface)
+{
+    QList<simfw::SentRequest> requests;
+    for (const auto &request : simfw::requestsOf(run)) {
+        if (request.iface == iface)
+            requests << request;
+    }
+    return requests;
+}
+
 QList<int> stagesOf(const Run &run)
 {
     QList<int> stages;
     for (const Line &line : run.of(QStringLiteral("progress")))
         stages << line.value.toObject().value(QLatin1String("stage")).toInt();
     return stages;
+}
+
+// The progress window's "window" lines: +/- with their times.
+QList<std::pair<double, bool>> progressWindowOf(const Run &run)
+{
+    QList<std::pair<double, bool>> shown;
+    for (const Line &line : run.of(QStringLiteral("window"))) {
+        const QJsonObject w = line.value.toObject();
+        if (w.value(QLatin1String("name")).toString() == QLatin1String("OVIAPWinCtrl"))
+            shown << std::make_pair(line.t, w.value(QLatin1String("shown")).toBool());
+    }
+    return shown;
+}
+
+// The first progress line of a stage, or nullptr.
+const Line *firstStage(const QList<Line> &progress, int stage)
+{
+    for (const Line &line : progress) {
+        if (line.value.toObject().value(QLatin1String("stage")).toInt() == stage)
+            return &line;
+    }
+    return nullptr;
+}
+
+QString connectBoot()
+{
+    return QStringLiteral("connect boot \"Tevra M\" page=FF0C product=\"Tevra M\"\n");
 }
 
 QList<double> timesOf(const Run &run, const QString &key, const QString &value = QString())
@@ -178,6 +217,12 @@ private slots:
     void promptAnswers();
     void failures_data();
     void failures();
+    void otherModelPickedAcrossRemoval();
+    void deviceLeavesRightAfterLastRecord();
+    void lateVersionReply();
+    void resumeChecksDeviceAsItCameBack_data();
+    void resumeChecksDeviceAsItCameBack();
+    void fileChangedBeforeResume_data();
     void fileChangedBeforeResume();
     void bootProgramBeforeSwitchReply();
     void closedWindowForgetsPath();
@@ -338,65 +383,275 @@ void TestFirmwareUpdate::failures_data()
 {
     QTest::addColumn<QString>("ending");
     QTest::addColumn<QString>("line");
-    // The transfer's replies stop after the first record.
+    QTest::addColumn<double>("failedAt"); // the failure stage's time
+    QTest::addColumn<int>("sent"); // records sent before the failure
+    // The transfer's replies stop after the first record: the second one's
+    // wait ends at its 5-second deadline. The device is then unplugged.
     QTest::newRow("device silent mid-transfer")
-        << (transferReplies(QStringLiteral("boot"), 1) + QStringLiteral("wait 10\n"))
-        << QStringLiteral("传输本文件错误: 2/3");
+        << (transferReplies(QStringLiteral("boot"), 1) + QStringLiteral("wait 6\nremove boot\n"))
+        << QStringLiteral("传输本文件错误: 2/3") << 10.2 << 2;
     QTest::newRow("device unplugged mid-transfer")
-        << (transferReplies(QStringLiteral("boot"), 1) + QStringLiteral("wait 0.05\nremove boot\nwait 5\n"))
-        << QString();
+        << (transferReplies(QStringLiteral("boot"), 1) + QStringLiteral("wait 0.05\nremove boot\n"))
+        << QString() << 5.25 << 2;
 }
 
 void TestFirmwareUpdate::failures()
 {
+    // The failure stage stays 3 s in the progress window, also when the
+    // device has gone; the checked file stays kept, so the device plugged in
+    // again in its boot program gets the same file without a prompt.
     QFETCH(QString, ending);
     QFETCH(QString, line);
+    QFETCH(double, failedAt);
+    QFETCH(int, sent);
     QTemporaryDir dir;
-    const QString script = QStringLiteral("alert 0\nfilepanel \"%1\"\n").arg(writeFile(dir, tevraFile()))
-                           + QStringLiteral("connect boot \"Tevra M\" page=FF0C product=\"Tevra M\"\n")
-                           + bootQueries(QStringLiteral("boot")) + QStringLiteral("wait 3.5\n") + ending;
+    const QByteArray bytes = tevraFile();
+    const QString script = QStringLiteral("alert 0\nfilepanel \"%1\"\n").arg(writeFile(dir, bytes))
+        + connectBoot() + bootQueries(QStringLiteral("boot")) + QStringLiteral("wait 3.5\n") + ending
+        + QStringLiteral("wait 4\n") + connectBoot() + QStringLiteral("wait 2.9\n")
+        + transferReplies(QStringLiteral("boot"), kRecords) + QStringLiteral("wait 4\n");
     Run run;
     runSimulator(script, &run);
     if (QTest::currentTestFailed())
         return;
-    QVERIFY(run.of(QStringLiteral("launch")).isEmpty());
-    QVERIFY(!stagesOf(run).contains(9));
     if (!line.isNull()) {
         QVERIFY(run.logged(line));
-        QCOMPARE(stagesOf(run).last(), 10);
-        // The record's wait ends at its 5-second deadline.
-        const auto records = recordsOf(run);
-        QCOMPARE(records.size(), 2);
         QVERIFY(run.logged(store::devKeyFor(store::Model::TevraM)
-                           + QStringLiteral(": cannot read reply: none within 5000 ms")));
-        QCOMPARE(run.of(QStringLiteral("window")).last().value.toObject().value(QLatin1String("shown")).toBool(),
-                 false);
-    } else {
-        // The window goes with its device.
-        QCOMPARE(run.of(QStringLiteral("window")).last().value.toObject().value(QLatin1String("shown")).toBool(),
-                 false);
+            + QStringLiteral(": cannot read reply: none within 5000 ms")));
     }
+    // Not a silent close: the failure's stage and text, then the window
+    // closes 3 s later.
+    const QList<Line> progress = run.of(QStringLiteral("progress"));
+    const Line *failed = firstStage(progress, 10);
+    QVERIFY(failed);
+    QVERIFY2(near(failed->t, failedAt), qPrintable(QString::number(failed->t)));
+    QCOMPARE(failed->value.toObject().value(QLatin1String("text")).toString(),
+        QStringLiteral("Error(219)\n错误(219)"));
+    const auto windows = progressWindowOf(run);
+    QVERIFY(windows.size() >= 2);
+    QCOMPARE(windows[0].second, true);
+    QCOMPARE(windows[1].second, false);
+    QVERIFY(near(windows[1].first, failed->t + 3));
+    // Kept: resumed without a prompt, with the same file.
+    QCOMPARE(run.of(QStringLiteral("alert")).size(), 1);
+    const QList<QByteArray> records = recordsOf(run);
+    QCOMPARE(records.size(), sent + kRecords);
+    for (int i = 0; i < kRecords; ++i) {
+        QByteArray expected = bytes.mid(26 + i * 1025, 1025);
+        expected.append(QByteArray(1025 - expected.size(), char(0xFF)));
+        QCOMPARE(records[sent + i].mid(7), expected);
+    }
+    QCOMPARE(stagesOf(run).last(), 9);
+    QCOMPARE(run.of(QStringLiteral("launch")).size(), 1);
+}
+
+void TestFirmwareUpdate::otherModelPickedAcrossRemoval()
+{
+    // A file for another model (HV999, for a Tevra M whose code is HV118) is
+    // picked while the device goes; it comes back in its boot program. The
+    // file never passed the checks: nothing but the queries goes to the
+    // device, and the prompt asks for a file again.
+    QTemporaryDir dir;
+    const QString file = writeFile(dir, tevraFile(), QStringLiteral("HV999-CP1-Q52-HV[1.00]-SV[1.15].bin"));
+    const QString script = QStringLiteral("alert 0\nfilepanel \"%1\" after 1\n").arg(file) + connectBoot()
+        + bootQueries(QStringLiteral("boot"))
+        // The panel is open from 1.3 s to 2.3 s.
+        + QStringLiteral("wait 0.5\nremove boot\nwait 1\n") + connectBoot()
+        + bootQueries(QStringLiteral("boot")) + QStringLiteral("wait 4\n");
+    Run run;
+    runSimulator(script, &run);
+    if (QTest::currentTestFailed())
+        return;
+    QList<quint16> words;
+    for (const auto &request : simfw::requestsOf(run))
+        words << request.word2;
+    QCOMPARE(words, (QList<quint16> { 0x0202, 0x0204, 0x0202, 0x0204 }));
+    QVERIFY(!run.logged(QStringLiteral("restoreFirmwareUpdate after 3 second")));
+    QVERIFY(run.of(QStringLiteral("progress")).isEmpty());
+    const auto alerts = run.of(QStringLiteral("alert"));
+    QCOMPARE(alerts.size(), 2);
+    QCOMPARE(alerts[1].value.toObject().value(QLatin1String("message")),
+        alerts[0].value.toObject().value(QLatin1String("message")));
+    QVERIFY(near(alerts[1].t, 4.1));
+}
+
+void TestFirmwareUpdate::deviceLeavesRightAfterLastRecord()
+{
+    // The device leaves its boot program 0.2 s after acknowledging the last
+    // record, as hardware restarts at once.
+    QTemporaryDir dir;
+    const QString script = QStringLiteral("alert 0\nfilepanel \"%1\"\n").arg(writeFile(dir, tevraFile()))
+        + connectBoot() + bootQueries(QStringLiteral("boot")) + QStringLiteral("wait 3.5\n")
+        + transferReplies(QStringLiteral("boot"), kRecords)
+        + QStringLiteral("wait 0.2\nremove boot\nwait 4\n") + connectBoot()
+        + bootQueries(QStringLiteral("boot")) + QStringLiteral("wait 1\n");
+    Run run;
+    runSimulator(script, &run);
+    if (QTest::currentTestFailed())
+        return;
+    const QList<Line> progress = run.of(QStringLiteral("progress"));
+    const Line *completed = firstStage(progress, 9);
+    QVERIFY(completed);
+    QCOMPARE(completed->value.toObject().value(QLatin1String("text")).toString(),
+        QStringLiteral("Update completed!\n更新成功!"));
+    // The window stays 3 s with the result, then the settings application starts.
+    const auto windows = progressWindowOf(run);
+    QCOMPARE(windows.size(), 2);
+    QVERIFY(near(windows[1].first, completed->t + 3));
+    QCOMPARE(timesOf(run, QStringLiteral("launch")).size(), 1);
+    QVERIFY(near(timesOf(run, QStringLiteral("launch")).first(), completed->t + 3));
+    // The path went with the success: the next boot-program start asks.
+    QCOMPARE(recordsOf(run).size(), kRecords);
+    const auto alerts = run.of(QStringLiteral("alert"));
+    QCOMPARE(alerts.size(), 2);
+    QVERIFY(alerts[1].t > completed->t + 4);
+}
+
+void TestFirmwareUpdate::lateVersionReply()
+{
+    // The version reply comes 0.55 s after its deadline (1.5 s). It answers
+    // nothing: the version is asked again once the late reply has had its
+    // time (2.5 s), and the CPU query follows the right reply.
+    const QString boot = QStringLiteral("boot");
+    const QString script = QStringLiteral("alert 1\n") + connectBoot() + QStringLiteral("wait 2.05\n")
+        + simfw::versionReplyLine(boot, 2, 33, 2, 5) + QStringLiteral("wait 0.55\n")
+        + simfw::versionReplyLine(boot, 1, 15, 1, 2) + QStringLiteral("wait 0.6\n")
+        + simfw::replyLine(boot, 0, QByteArray::fromHex("010105")) + QStringLiteral("wait 1\n");
+    Run run;
+    runSimulator(script, &run);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(
+        run.logged(kTevraKey + QStringLiteral(": cannot take reply: it came after its request's deadline")));
+    QList<quint16> words;
+    QList<double> times;
+    for (const auto &request : simfw::requestsOf(run)) {
+        words << request.word2;
+        times << request.t;
+    }
+    QCOMPARE(words, (QList<quint16> { 0x0202, 0x0202, 0x0204 }));
+    QCOMPARE(times, (QList<double> { 0.5, 2.5, 3.1 }));
+    const auto alerts = run.of(QStringLiteral("alert"));
+    QCOMPARE(alerts.size(), 1);
+    const QString message = alerts[0].value.toObject().value(QLatin1String("message")).toString();
+    QVERIFY2(message.contains(QStringLiteral("CP1")) && message.contains(QStringLiteral("1.02")),
+        qPrintable(message));
+    QVERIFY2(!message.contains(QStringLiteral("0.00")) && !message.contains(QStringLiteral("2.05")),
+        qPrintable(message));
+}
+
+void TestFirmwareUpdate::resumeChecksDeviceAsItCameBack_data()
+{
+    QTest::addColumn<QByteArray>("cpu"); // the CPU reply of the device that comes back
+    QTest::addColumn<QString>("refusal"); // null: the transfer resumes
+    QTest::newRow("the same device") << QByteArray::fromHex("010105") << QString();
+    QTest::newRow("another CPU") << QByteArray::fromHex("020105")
+                                 << QStringLiteral("the file is for another CPU");
+}
+
+void TestFirmwareUpdate::resumeChecksDeviceAsItCameBack()
+{
+    // A product name whose code (F3) turns on the CPU and hardware-version
+    // checks: unplugged mid-transfer and back in its boot program, the device
+    // is asked for its versions and CPU at once, and the kept file goes on
+    // only when it still fits what the device reports.
+    QFETCH(QByteArray, cpu);
+    QFETCH(QString, refusal);
+    QTemporaryDir dir;
+    const QByteArray bytes = tevraFile();
+    const QString file = writeFile(dir, bytes);
+    const QString boot = QStringLiteral("boot");
+    const QString connect = QStringLiteral("connect boot \"Tevra M\" page=FF0C product=\"Tevra M(F3)\"\n");
+    const QString script = QStringLiteral("alert 0\nfilepanel \"%1\"\n").arg(file) + connect
+        + bootQueries(boot) + QStringLiteral("wait 3.5\n") + transferReplies(boot, 1)
+        + QStringLiteral("wait 0.05\nremove boot\nwait 1\n") + connect + QStringLiteral("wait 0.1\n")
+        + simfw::versionReplyLine(boot, 1, 15, 1, 2) + QStringLiteral("wait 0.1\n")
+        + simfw::replyLine(boot, 0, cpu) + QStringLiteral("wait 2.9\n") + transferReplies(boot, kRecords)
+        + QStringLiteral("wait 4\n");
+    Run run;
+    runSimulator(script, &run);
+    if (QTest::currentTestFailed())
+        return;
+    // The first transfer's requests, then the queries of the device as it came back.
+    const QList<simfw::SentRequest> requests = simfw::requestsOf(run);
+    int resumed = 0;
+    while (resumed < requests.size() && requests[resumed].t < 6.25 - 0.0005)
+        ++resumed;
+    QVERIFY(resumed + 2 <= requests.size());
+    QCOMPARE(requests[resumed].word2, quint16(0x0202));
+    QVERIFY(near(requests[resumed].t, 6.25));
+    QCOMPARE(requests[resumed + 1].word2, quint16(0x0204));
+    const auto alerts = run.of(QStringLiteral("alert"));
+    if (refusal.isNull()) {
+        QCOMPARE(alerts.size(), 1);
+        QCOMPARE(requests[resumed + 2].word2, kCheckRunSpace);
+        QVERIFY(near(requests[resumed + 2].t, 6.45 + 3));
+        QCOMPARE(recordsOf(run).size(), 2 + kRecords);
+        QCOMPARE(recordsOf(run).last().mid(7, 300), bytes.mid(26 + 2 * 1025, 300));
+        QCOMPARE(stagesOf(run).last(), 9);
+        return;
+    }
+    QVERIFY(run.logged(
+        kTevraKey + QStringLiteral(": cannot use firmware file ") + file + QStringLiteral(": ") + refusal));
+    QVERIFY(alerts.size() >= 2);
+    QCOMPARE(alerts[1].value.toObject().value(QLatin1String("message")).toString(),
+        QStringLiteral(
+            "This firmware file does not fit the device, or it is damaged. Nothing was sent to the device."));
+    QCOMPARE(recordsOf(run).size(), 2); // the ones cut off by the unplug
+    for (qsizetype i = resumed; i < requests.size(); ++i)
+        QVERIFY(requests[i].word2 == 0x0202 || requests[i].word2 == 0x0204);
+}
+
+void TestFirmwareUpdate::fileChangedBeforeResume_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("replaced by another valid file")
+        << QStringLiteral("replaced") << QStringLiteral("the file changed after its checks");
+    QTest::newRow("removed") << QStringLiteral("removed") << QStringLiteral("the file cannot be read");
+    QTest::newRow("grown too large") << QStringLiteral(
+        "too large") << QStringLiteral("the file is too large: the transfer sends at most 524288 bytes");
 }
 
 void TestFirmwareUpdate::fileChangedBeforeResume()
 {
     // Phase 1 checks the file; before the boot program resumes from the kept
-    // path the file is replaced by another valid one, and then shortened.
+    // path the file changes. The resume checks it again: one refusal, no
+    // transfer, the path dropped, and the prompt's queries start.
+    QFETCH(QString, change);
+    QFETCH(QString, why);
     QTemporaryDir dir;
     const QString file = writeFile(dir, tevraFile());
-    const QByteArray other = fwtest::makeFirmware(fwtest::patternBody(1025), 1024);
     const QString script = diagnosticsUpdateScript(file);
     const Run run = runInProcess(script, 2.0, [&] {
         QFile f(file);
-        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            f.write(other);
+        if (change == QLatin1String("removed")) {
+            f.remove();
+        } else if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            f.write(change == QLatin1String("replaced")
+                    ? fwtest::makeFirmware(fwtest::patternBody(1025), 1024)
+                    : QByteArray(524288 + 2, '\0'));
+        }
     });
     QVERIFY(!run.lines.isEmpty());
-    QVERIFY(run.logged(kTevraKey + QStringLiteral(": cannot send firmware file ") + file
-                       + QStringLiteral(": it changed after its checks")));
-    QCOMPARE(stagesOf(run).last(), 10);
+    QVERIFY(run.logged(
+        kTevraKey + QStringLiteral(": cannot use firmware file ") + file + QStringLiteral(": ") + why));
+    const auto alerts = run.of(QStringLiteral("alert"));
+    // The update button's text, then the refusal (then the boot program's
+    // prompt, once the script's later replies have answered its queries).
+    QVERIFY(alerts.size() >= 2);
+    QCOMPARE(alerts[1].value.toObject().value(QLatin1String("message")).toString(),
+        QStringLiteral(
+            "This firmware file does not fit the device, or it is damaged. Nothing was sent to the device."));
+    QVERIFY(near(alerts[1].t, 2.4));
     QVERIFY(recordsOf(run).isEmpty());
+    QVERIFY(!run.logged(QStringLiteral("restoreFirmwareUpdate after 3 second")));
     QVERIFY(run.of(QStringLiteral("launch")).isEmpty());
+    // Asks for a file: the boot program's queries 0.5 s later.
+    const QList<simfw::SentRequest> boot = requestsOn(run, QStringLiteral("boot"));
+    QVERIFY(!boot.isEmpty());
+    QCOMPARE(boot.first().word2, quint16(0x0202));
+    QVERIFY(near(boot.first().t, 2.9));
 }
 
 void TestFirmwareUpdate::bootProgramBeforeSwitchReply()
@@ -448,11 +703,7 @@ void TestFirmwareUpdate::closedWindowForgetsPath()
         return;
     QVERIFY(!run.logged(QStringLiteral("restoreFirmwareUpdate after 3 second")));
     QCOMPARE(timesOf(run, QStringLiteral("notify"), kQuit), (QList<double>{1.2, 2.9}));
-    QList<simfw::SentRequest> boot;
-    for (const auto &request : simfw::requestsOf(run)) {
-        if (request.iface == QLatin1String("boot"))
-            boot << request;
-    }
+    const QList<simfw::SentRequest> boot = requestsOn(run, QStringLiteral("boot"));
     QVERIFY(!boot.isEmpty());
     QCOMPARE(boot.first().word2, quint16(0x0202));
     QVERIFY(near(boot.first().t, 2.9));
