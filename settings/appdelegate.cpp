@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QPalette>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QUrl>
 
@@ -57,9 +58,16 @@ constexpr double kMonitorTabDelay = 0.1;
 constexpr double kPenTabDelay = 0.1;
 constexpr double kShowTabsDelay = 0.2;
 
+// Where the export and import panels start: the desktop's documents folder
+// (XDG_DOCUMENTS_DIR of the user's folders, else ~/Documents) when it is
+// there, else the home folder. A folder that is not there must not be
+// offered: a file dialog takes its name for the file's.
 QString documentsFolder()
 {
-    return QDir::homePath() + QStringLiteral("/Documents");
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir())
+        return documents;
+    return QDir::homePath();
 }
 
 // The pages' seam filled with the per-key action editor.

@@ -11,7 +11,11 @@ namespace {
 
 std::optional<QString> runPanel(const FilePanelOptions &options, QFileDialog::AcceptMode mode, ModalRuns *runs)
 {
-    QFileDialog dialog(nullptr, options.title, options.directory);
+    // The folder is set on its own: given to the constructor, a folder that
+    // is not there would become the dialog's file name.
+    QFileDialog dialog(nullptr, options.title);
+    if (!options.directory.isEmpty())
+        dialog.setDirectory(options.directory);
     const ModalRuns::Scope run(runs, [&dialog] { dialog.reject(); });
     if (run.endedFromOutside())
         return std::nullopt;

@@ -51,6 +51,8 @@ private slots:
     void escapeAndCloseAnswerNothingWithSeveralButtons();
     void filePanels_data();
     void filePanels();
+    void folderNameIsNoFileName_data();
+    void folderNameIsNoFileName();
 };
 
 void TestAlerts::alertAnswersThePressedButton_data()
@@ -169,6 +171,34 @@ void TestAlerts::filePanels()
     QCOMPARE(chosen.has_value(), !expectedName.isEmpty());
     if (chosen)
         QCOMPARE(*chosen, dir.filePath(expectedName));
+}
+
+void TestAlerts::folderNameIsNoFileName_data()
+{
+    QTest::addColumn<bool>("save");
+    QTest::newRow("open") << false;
+    QTest::newRow("save") << true;
+}
+
+// A starting folder that is not there starts the panel with no file name, not
+// with the folder's: Return would otherwise write or open a file of that name.
+void TestAlerts::folderNameIsNoFileName()
+{
+    QFETCH(bool, save);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const FilePanelOptions options{QStringLiteral("Export"), dir.filePath(QStringLiteral("Documents")),
+                                   {QStringLiteral("plist")}, false, {}, {}};
+    QString offered = QStringLiteral("not shown");
+    whenShown<QFileDialog>([&](QFileDialog *dialog) {
+        auto *field = dialog->template findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        offered = field ? field->text() : QStringLiteral("no name field");
+        dialog->reject();
+    });
+    QtFilePanels panels;
+    QCOMPARE(save ? panels.saveFile(options) : panels.openFile(options), std::nullopt);
+    QCOMPARE(offered, QString());
 }
 
 QTEST_MAIN(TestAlerts)

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -132,6 +133,8 @@ private slots:
     void exportReplacesOnlyWhatThePanelAsked_data();
     void exportReplacesOnlyWhatThePanelAsked();
     void importSettings();
+    void panelsStartInDocuments_data();
+    void panelsStartInDocuments();
     void quitAndStop();
     void showFromDriver_data();
     void showFromDriver();
@@ -590,6 +593,59 @@ void TestAppDelegate::importSettings()
     QCOMPARE(object->queryConfiguration(OVCFGPenKey, OVCFGPenKeyUp), QVariant(qint64(8)));
     QCOMPARE(app.postedNames(), QStringList { OVCFGIDNotification });
     QCOMPARE(app.posted.first().userInfo.value(key), QVariant(path));
+}
+
+void TestAppDelegate::panelsStartInDocuments_data()
+{
+    QTest::addColumn<QString>("userDirs"); // the desktop's user-dirs.dirs; empty: none
+    QTest::addColumn<QStringList>("folders"); // made in the home folder
+    QTest::addColumn<QString>("start"); // in the home folder; empty: the home folder itself
+
+    QTest::newRow("documents of the user folders")
+        << "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n" << QStringList { "Papers", "Documents" } << "Papers";
+    QTest::newRow("documents of the user folders, not there")
+        << "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n" << QStringList { "Documents" } << "";
+    QTest::newRow("no user folders, Documents there") << "" << QStringList { "Documents" } << "Documents";
+    QTest::newRow("no user folders, no Documents") << "" << QStringList() << "";
+}
+
+void TestAppDelegate::panelsStartInDocuments()
+{
+    QFETCH(QString, userDirs);
+    QFETCH(QStringList, folders);
+    QFETCH(QString, start);
+
+    QTemporaryDir home;
+    QTemporaryDir config;
+    for (const QString &folder : folders)
+        QVERIFY(QDir(home.path()).mkdir(folder));
+    if (!userDirs.isEmpty()) {
+        QFile dirs(config.filePath(QStringLiteral("user-dirs.dirs")));
+        QVERIFY(dirs.open(QIODevice::WriteOnly));
+        dirs.write(userDirs.toUtf8());
+    }
+    const QByteArray oldHome = qgetenv("HOME");
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    const auto restore = qScopeGuard([&] {
+        qputenv("HOME", oldHome);
+        qputenv("XDG_CONFIG_HOME", oldConfig);
+    });
+
+    Settings app;
+    app.startWith({ keyOf(Model::TevraM) });
+    app.delegate->mainWindow().clickExport();
+    app.delegate->mainWindow().clickImport();
+
+    const QList<platform::FilePanelOptions> &shown = app.sim.filePanels.shown();
+    QCOMPARE(shown.size(), 2);
+    const QString expected = start.isEmpty() ? home.path() : home.filePath(start);
+    for (const platform::FilePanelOptions &panel : shown) {
+        QCOMPARE(panel.directory, expected);
+        // No name to start with: a folder's name is no file name.
+        QCOMPARE(panel.fileName, QString());
+    }
 }
 
 void TestAppDelegate::quitAndStop()
