@@ -564,12 +564,15 @@ void AppDelegate::clickExport()
         const std::optional<QString> chosen = m_platform.filePanels.saveFile(options);
         if (!chosen)
             return;
-        // The panel has asked about the name it answers; one without the
-        // extension gets it here, as earlier versions named their files, and
-        // may then stand for a file the panel never asked about. That one is
-        // offered in the panel again, which asks before it is replaced.
-        if (chosen->endsWith(suffix) || !m_platform.files.exists(*chosen + suffix)) {
-            path = chosen->endsWith(suffix) ? *chosen : *chosen + suffix;
+        // The panel has asked about the name it answers and no other: a
+        // desktop's own dialog adds no extension before it asks. A name
+        // without the extension (in any case) gets it here, as earlier
+        // versions named their files, and may then stand for a file the
+        // panel never asked about. That one is offered in the panel again,
+        // which asks before it is replaced.
+        const bool extended = chosen->endsWith(suffix, Qt::CaseInsensitive);
+        if (extended || !m_platform.files.exists(*chosen + suffix)) {
+            path = extended ? *chosen : *chosen + suffix;
             break;
         }
         const QFileInfo named(*chosen + suffix);

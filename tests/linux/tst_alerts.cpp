@@ -119,7 +119,10 @@ void TestAlerts::filePanels_data()
 
     QTest::newRow("open") << false << "a.plist" << "a.plist";
     QTest::newRow("open cancelled") << false << "" << "";
-    QTest::newRow("save adds the suffix") << true << "export" << "export.plist";
+    // A save panel answers the name it asked about, as a desktop's own
+    // dialog does: the caller adds the suffix and asks about that name.
+    QTest::newRow("save answers the typed name") << true << "export" << "export";
+    QTest::newRow("save answers the typed name, the full name taken") << true << "a" << "a";
     QTest::newRow("save keeps a given suffix") << true << "b.plist" << "b.plist";
     QTest::newRow("save cancelled") << true << "" << "";
 }
@@ -160,8 +163,23 @@ void TestAlerts::filePanels()
             static_cast<QDialog *>(dialog)->accept();
         }
     });
+    // A question whether to replace a file: noted, and answered yes.
+    QStringList questions;
+    QTimer questionWatch;
+    questionWatch.setInterval(10);
+    QObject::connect(&questionWatch, &QTimer::timeout, [&questions] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            questions << box->text();
+            if (QAbstractButton *yes = box->button(QMessageBox::Yes))
+                yes->click();
+            else
+                box->reject();
+        }
+    });
+    questionWatch.start();
     QtFilePanels panels;
     const auto chosen = save ? panels.saveFile(options) : panels.openFile(options);
+    QCOMPARE(questions, QStringList());
     QCOMPARE(title, QStringLiteral("Export"));
     QCOMPARE(directory, dir.path());
     QCOMPARE(filters, QStringList{QStringLiteral("*.plist")});

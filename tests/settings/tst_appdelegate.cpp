@@ -533,6 +533,11 @@ void TestAppDelegate::exportReplacesOnlyWhatThePanelAsked_data()
         << QStringList { "mine.v2", "" } << "mine.v2.ovcfg" << "" << "mine.v2.ovcfg";
     QTest::newRow("another suffix over an export, another name")
         << QStringList { "mine.v2", "yours.ovcfg" } << "mine.v2.ovcfg" << "yours.ovcfg" << "mine.v2.ovcfg";
+    // The extension in any case is the extension.
+    QTest::newRow("the extension in capitals")
+        << QStringList { "MINE.OVCFG" } << "MINE.OVCFG" << "MINE.OVCFG" << "";
+    QTest::newRow("the extension in mixed case, nothing there")
+        << QStringList { "mine.OvCfg" } << "" << "mine.OvCfg" << "";
 }
 
 void TestAppDelegate::exportReplacesOnlyWhatThePanelAsked()
