@@ -141,6 +141,16 @@ void MainWindowCtrl::buildWindow()
         m_tabView, &controls::OrvaneTabView::didSelect, this, &MainWindowCtrl::tabViewDidSelectTabViewItem);
     connect(m_popup, &controls::OrvanePopUpButton::popupSelectDidChanged, this,
         &MainWindowCtrl::popupSelectDidChanged);
+    // The diagnostics button follows the device shown at once, on the About
+    // tab too, where a device change attaches no page: left as it was, it
+    // would offer diagnostics for a model that has none.
+    connect(m_popup, &QComboBox::currentTextChanged, this, &MainWindowCtrl::updateDiagnoseButton);
+}
+
+void MainWindowCtrl::updateDiagnoseButton()
+{
+    if (m_aboutViewCtrl)
+        m_aboutViewCtrl->setDiagnoseEnable(diagnoseAllowed(cursorKey()));
 }
 
 void MainWindowCtrl::addWindowCommands(QBoxLayout *row)
@@ -212,7 +222,7 @@ void MainWindowCtrl::tabViewDidSelectTabViewItem(int index)
         m_tabView->setView(kTabAbout, m_aboutViewCtrl->view());
         m_window->setAcceptsMouseMovedEvents(false);
     }
-    m_aboutViewCtrl->setDiagnoseEnable(diagnoseAllowed(cursorKey()));
+    updateDiagnoseButton();
 }
 
 void MainWindowCtrl::clickNavigation()

@@ -147,6 +147,8 @@ signals:
 
 private:
     void buildWindow();
+    // The About pane's diagnostics button for the current device.
+    void updateDiagnoseButton();
     store::OVPublicObject *storeFor(const QString &devKey) const;
 
     platform::Desktop &m_platform;
