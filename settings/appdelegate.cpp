@@ -203,6 +203,7 @@ AppDelegate::AppDelegate(platform::Desktop &platform, QObject *parent)
     };
     connect(m_main.get(), &MainWindowCtrl::clickExport, this, &AppDelegate::clickExport);
     connect(m_main.get(), &MainWindowCtrl::clickImport, this, &AppDelegate::clickImport);
+    connect(m_main.get(), &MainWindowCtrl::showAlert, this, [this](const QString &text) { showError(text); });
     // Dropped devices wait for the last modal run to end.
     m_modalRuns.onSettled([this] {
         if (!m_parked.empty())

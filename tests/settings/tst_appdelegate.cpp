@@ -12,6 +12,7 @@
 #include "controls/orvanetabview.h"
 #include "platform/plist.h"
 #include "platform/sim/simplatform.h"
+#include "platform/stringtable.h"
 #include "platform/workspace.h"
 #include "settings/appdelegate.h"
 #include "settings/mainwindowctrl.h"
@@ -141,6 +142,8 @@ private slots:
     void renderNoDeviceView();
     void commandsWithoutDevice_data();
     void commandsWithoutDevice();
+    void setupGuideThatCannotOpen_data();
+    void setupGuideThatCannotOpen();
 };
 
 void TestAppDelegate::startUp_data()
@@ -791,6 +794,51 @@ void TestAppDelegate::commandsWithoutDevice()
     QCOMPARE(app.sim.workspace.terminated(), terminated);
     QCOMPARE(app.sim.runLoop.quitRequested(), quits);
     QVERIFY(app.posted.isEmpty());
+}
+
+void TestAppDelegate::setupGuideThatCannotOpen_data()
+{
+    QTest::addColumn<bool>("device");
+    QTest::addColumn<QStringList>("languages");
+    QTest::addColumn<QString>("file"); // the guide's file in the resources
+
+    QTest::newRow("no device, English") << false << QStringList { "en" } << "MacOS_Setup_En.pdf";
+    QTest::newRow("a device, Chinese") << true << QStringList { "zh-Hans-CN" } << "MacOS_Setup_CN.pdf";
+}
+
+// No application opens the guide (no PDF viewer): the application's alert
+// says so and names the file, where the user finds it.
+void TestAppDelegate::setupGuideThatCannotOpen()
+{
+    QFETCH(bool, device);
+    QFETCH(QStringList, languages);
+    QFETCH(QString, file);
+
+    Settings app;
+    app.sim.defaults.setPreferredLanguages(languages);
+    if (device)
+        app.startWith({ keyOf(Model::TevraM) });
+    else
+        app.start();
+    AlertCatcher catcher;
+    app.delegate->mainWindow().clickNavigation();
+    app.sim.runLoop.drain();
+    QCOMPARE(app.sim.workspace.opened().size(), 1);
+    QCOMPARE(catcher.seen.size(), 0);
+
+    app.sim.workspace.setOpenResult(false);
+    QDir renders(qEnvironmentVariable("OV_BUILD_DIR", QDir::currentPath()));
+    renders.mkpath(QStringLiteral("renders"));
+    catcher.renderTo = renders.filePath(QStringLiteral("renders/setup-guide-alert-%1.png").arg(QTest::currentDataTag()).replace(u' ', u'-').remove(u','));
+    app.delegate->mainWindow().clickNavigation();
+    app.sim.runLoop.drain();
+    QCOMPARE(app.sim.workspace.opened().size(), 2);
+    QCOMPARE(catcher.seen.size(), 1);
+    const QString path = QDir(platform::resourceFolder()).filePath(file);
+    QVERIFY(QFile::exists(path));
+    QCOMPARE(catcher.seen.first().text,
+        platform::formatText(app.sim.strings.text(QStringLiteral("OVS_AT_SG")), { path }));
+    QVERIFY2(catcher.seen.first().text.contains(path), qPrintable(catcher.seen.first().text));
 }
 
 QTEST_MAIN(TestAppDelegate)
