@@ -31,8 +31,10 @@ struct FilePanelOptions
     QString fileName;
 };
 
-// A save panel with allowed suffixes appends the first one to a typed name
-// that has no suffix; it asks before it answers the name of an existing file.
+// A save panel answers the name it asked about: it asks before it answers
+// the name of an existing file, and adds no suffix to a typed name (a
+// desktop's own dialog adds one only after it has closed, without asking
+// about it), so the caller adds the suffix and asks about the new name.
 class FilePanels
 {
 public:

@@ -1,7 +1,9 @@
 #include "platform/setupguide.h"
 
+#include <QDir>
 #include <QLocale>
 
+#include "platform/stringtable.h"
 #include "platform/workspace.h"
 
 namespace platform {
@@ -24,6 +26,19 @@ QString setupGuidePath(const QStringList &languages)
     return QLatin1String(kSettingInstallPath) + QLatin1String("/Contents/Resources/")
         + (prefersChineseGuide(languages) ? QLatin1String("MacOS_Setup_CN.pdf")
                                           : QLatin1String("MacOS_Setup_En.pdf"));
+}
+
+QString installedResourcePath(const QString &path)
+{
+    // The bundle's resource folder is where the install rules put resources/.
+    const QString bundleResources
+        = QLatin1String(kSettingInstallPath) + QStringLiteral("/Contents/Resources");
+    const QString clean = QDir::cleanPath(path);
+    if (clean == bundleResources)
+        return resourceFolder();
+    if (!clean.startsWith(bundleResources + QLatin1Char('/')))
+        return path;
+    return resourceFolder() + clean.mid(bundleResources.size());
 }
 
 } // namespace platform

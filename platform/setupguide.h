@@ -15,4 +15,10 @@ bool prefersChineseGuide(const QStringList &languages);
 // English by the preferred languages.
 QString setupGuidePath(const QStringList &languages);
 
+// The file that a path into the settings application's resources
+// ("/Applications/OrvaneTablet/OrvaneTabletSetting.app/Contents/Resources/...")
+// names in the installed resource folder (resourceFolder()); any other path
+// as it is. What the workspace opens, and what a user is told to open.
+QString installedResourcePath(const QString &path);
+
 } // namespace platform

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QPalette>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QUrl>
 
@@ -57,9 +58,16 @@ constexpr double kMonitorTabDelay = 0.1;
 constexpr double kPenTabDelay = 0.1;
 constexpr double kShowTabsDelay = 0.2;
 
+// Where the export and import panels start: the desktop's documents folder
+// (XDG_DOCUMENTS_DIR of the user's folders, else ~/Documents) when it is
+// there, else the home folder. A folder that is not there must not be
+// offered: a file dialog takes its name for the file's.
 QString documentsFolder()
 {
-    return QDir::homePath() + QStringLiteral("/Documents");
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir())
+        return documents;
+    return QDir::homePath();
 }
 
 // The pages' seam filled with the per-key action editor.
@@ -195,6 +203,7 @@ AppDelegate::AppDelegate(platform::Desktop &platform, QObject *parent)
     };
     connect(m_main.get(), &MainWindowCtrl::clickExport, this, &AppDelegate::clickExport);
     connect(m_main.get(), &MainWindowCtrl::clickImport, this, &AppDelegate::clickImport);
+    connect(m_main.get(), &MainWindowCtrl::showAlert, this, [this](const QString &text) { showError(text); });
     // Dropped devices wait for the last modal run to end.
     m_modalRuns.onSettled([this] {
         if (!m_parked.empty())
@@ -556,12 +565,15 @@ void AppDelegate::clickExport()
         const std::optional<QString> chosen = m_platform.filePanels.saveFile(options);
         if (!chosen)
             return;
-        // The panel has asked about the name it answers; one without the
-        // extension gets it here, as earlier versions named their files, and
-        // may then stand for a file the panel never asked about. That one is
-        // offered in the panel again, which asks before it is replaced.
-        if (chosen->endsWith(suffix) || !m_platform.files.exists(*chosen + suffix)) {
-            path = chosen->endsWith(suffix) ? *chosen : *chosen + suffix;
+        // The panel has asked about the name it answers and no other: a
+        // desktop's own dialog adds no extension before it asks. A name
+        // without the extension (in any case) gets it here, as earlier
+        // versions named their files, and may then stand for a file the
+        // panel never asked about. That one is offered in the panel again,
+        // which asks before it is replaced.
+        const bool extended = chosen->endsWith(suffix, Qt::CaseInsensitive);
+        if (extended || !m_platform.files.exists(*chosen + suffix)) {
+            path = extended ? *chosen : *chosen + suffix;
             break;
         }
         const QFileInfo named(*chosen + suffix);

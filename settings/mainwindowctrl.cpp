@@ -42,6 +42,8 @@ constexpr QLatin1String OVS_MW_IM("OVS_MW_IM"); // import
 constexpr QLatin1String OVS_MW_SG("OVS_MW_SG"); // setup guide
 constexpr QLatin1String OVS_MW_QD("OVS_MW_QD"); // quit driver
 constexpr QLatin1String OVS_MW_QT("OVS_MW_QT"); // quit
+// The alert of a setup guide that no application opened; "%@" is its file.
+constexpr QLatin1String OVS_AT_SG("OVS_AT_SG");
 
 // One push button of the window's command row.
 template <typename Slot>
@@ -141,6 +143,16 @@ void MainWindowCtrl::buildWindow()
         m_tabView, &controls::OrvaneTabView::didSelect, this, &MainWindowCtrl::tabViewDidSelectTabViewItem);
     connect(m_popup, &controls::OrvanePopUpButton::popupSelectDidChanged, this,
         &MainWindowCtrl::popupSelectDidChanged);
+    // The diagnostics button follows the device shown at once, on the About
+    // tab too, where a device change attaches no page: left as it was, it
+    // would offer diagnostics for a model that has none.
+    connect(m_popup, &QComboBox::currentTextChanged, this, &MainWindowCtrl::updateDiagnoseButton);
+}
+
+void MainWindowCtrl::updateDiagnoseButton()
+{
+    if (m_aboutViewCtrl)
+        m_aboutViewCtrl->setDiagnoseEnable(diagnoseAllowed(cursorKey()));
 }
 
 void MainWindowCtrl::addWindowCommands(QBoxLayout *row)
@@ -212,12 +224,18 @@ void MainWindowCtrl::tabViewDidSelectTabViewItem(int index)
         m_tabView->setView(kTabAbout, m_aboutViewCtrl->view());
         m_window->setAcceptsMouseMovedEvents(false);
     }
-    m_aboutViewCtrl->setDiagnoseEnable(diagnoseAllowed(cursorKey()));
+    updateDiagnoseButton();
 }
 
 void MainWindowCtrl::clickNavigation()
 {
-    m_platform.workspace.open(platform::setupGuidePath(m_platform.defaults.preferredLanguages()));
+    const QString guide = platform::setupGuidePath(m_platform.defaults.preferredLanguages());
+    if (m_platform.workspace.open(guide))
+        return;
+    // Without an application for PDF files the click would show nothing: the
+    // user is told, with the file to open some other way.
+    emit showAlert(
+        platform::formatText(m_platform.strings.text(OVS_AT_SG), { platform::installedResourcePath(guide) }));
 }
 
 void MainWindowCtrl::clickExit()

@@ -103,6 +103,8 @@ public:
     // window's own and the no-device view's, so that a first start without
     // a tablet still offers the guide and a way out.
     void addWindowCommands(QBoxLayout *row);
+    // Opens the setup guide; when it cannot be opened, the alert says so and
+    // names the guide's file.
     void clickNavigation();
     void clickExit();
     void quitDriver();
@@ -144,9 +146,13 @@ signals:
     // The export and import commands; the delegate runs their panels.
     void clickExport();
     void clickImport();
+    // A failure to report in the application's alert; the delegate runs it.
+    void showAlert(const QString &text);
 
 private:
     void buildWindow();
+    // The About pane's diagnostics button for the current device.
+    void updateDiagnoseButton();
     store::OVPublicObject *storeFor(const QString &devKey) const;
 
     platform::Desktop &m_platform;

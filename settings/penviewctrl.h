@@ -109,8 +109,9 @@ public:
     // single precision, divided by 90 in single precision. A curve without a
     // slope (PC.x = P1.x) or one that gives no value in 0..1 reads as 0.5.
     static float sliderValueForCurve(const QVariantMap &curve);
-    // The curve of a firmness v: softer below 0.5 (the start moves right),
-    // firmer above (the end moves left).
+    // The curve of a firmness v: firmer below 0.5 (the start moves right, so
+    // the pen posts nothing until it is pressed harder), softer above (the
+    // end moves left, so full pressure comes sooner).
     static QVariantMap curveForSliderValue(float v);
     static QVariantMap defaultCurve();
     // The highest raw pressure the device reports: 2047 for the Sorvi10 and

@@ -132,10 +132,12 @@ void PenViewCtrl::buildLayout(QWidget *view)
     m_ib.ibPSSlider = new controls::OrvaneSlider;
     m_ib.ibPSSlider->setObjectName(QStringLiteral("ibPSSlider"));
     m_ib.ibPSSlider->setRange(0, 1);
+    // Low values store a curve below the diagonal, which takes more force
+    // for the same pressure: that end is the firm one.
     pressure->addWidget(labelFor(m_ib.ibPSSlider, t(OVS_P_Firmness)), 0, 0, 1, 3);
-    pressure->addWidget(smallLabel(t(OVS_P_Soft)), 1, 0);
+    pressure->addWidget(smallLabel(t(OVS_P_Firm)), 1, 0);
     pressure->addWidget(m_ib.ibPSSlider, 1, 1);
-    pressure->addWidget(smallLabel(t(OVS_P_Firm)), 1, 2);
+    pressure->addWidget(smallLabel(t(OVS_P_Soft)), 1, 2);
     m_ib.ibPSBezierView = new OVQuadraticBezierView;
     m_ib.ibPSBezierView->setObjectName(QStringLiteral("ibPSBezierView"));
     m_ib.ibPSBezierView->setFixedSize(kCurveWidth, kCurveHeight);

@@ -25,6 +25,7 @@
 #include "platform/files.h"
 #include "platform/linux/desktopdisplays.h"
 #include "platform/linux/linuxlog.h"
+#include "platform/setupguide.h"
 #include "platform/stringtable.h"
 
 #include <xcb/xcb.h>
@@ -94,19 +95,6 @@ QString procExecutable(quint32 pid)
 }
 
 } // namespace
-
-QString installedResourcePath(const QString &path)
-{
-    // The bundle's resource folder is where the install rules put resources/.
-    const QString bundleResources
-        = QLatin1String(kSettingInstallPath) + QStringLiteral("/Contents/Resources");
-    const QString clean = QDir::cleanPath(path);
-    if (clean == bundleResources)
-        return resourceFolder();
-    if (!clean.startsWith(bundleResources + QLatin1Char('/')))
-        return path;
-    return resourceFolder() + clean.mid(bundleResources.size());
-}
 
 FrontApplication frontApplicationFromWindow(
     const QByteArray &wmClass, const QString &executable, DesktopApplications *entries)
@@ -471,21 +459,26 @@ bool LinuxWorkspace::launch(const QString &path)
 
 bool LinuxWorkspace::open(const QString &pathOrUrl)
 {
+    // The lines name what was tried: the installed file, not the install path
+    // it was asked by.
+    QString tried = pathOrUrl;
     QUrl url;
-    if (pathOrUrl.startsWith(u'/'))
-        url = QUrl::fromLocalFile(installedResourcePath(pathOrUrl));
-    else
+    if (pathOrUrl.startsWith(u'/')) {
+        tried = installedResourcePath(pathOrUrl);
+        url = QUrl::fromLocalFile(tried);
+    } else {
         url = QUrl(pathOrUrl, QUrl::StrictMode);
+    }
     if (!url.isValid() || url.scheme().isEmpty()) {
-        qCWarning(lcLinux, "cannot open %s: not a path or an address", qPrintable(pathOrUrl));
+        qCWarning(lcLinux, "cannot open %s: not a path or an address", qPrintable(tried));
         return false;
     }
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
-        qCWarning(lcLinux, "cannot open %s: no desktop session in this program", qPrintable(pathOrUrl));
+        qCWarning(lcLinux, "cannot open %s: no desktop session in this program", qPrintable(tried));
         return false;
     }
     if (!QDesktopServices::openUrl(url)) {
-        qCWarning(lcLinux, "cannot open %s: the desktop has no handler for it", qPrintable(pathOrUrl));
+        qCWarning(lcLinux, "cannot open %s: the desktop has no handler for it", qPrintable(tried));
         return false;
     }
     return true;

@@ -23,11 +23,6 @@ namespace platform::native {
 FrontApplication frontApplicationFromWindow(
     const QByteArray &wmClass, const QString &executable, DesktopApplications *entries = nullptr);
 
-// The file that a path into the settings application's resources
-// ("/Applications/OrvaneTablet/OrvaneTabletSetting.app/Contents/Resources/...")
-// names in the installed resource folder; any other path as it is.
-QString installedResourcePath(const QString &path);
-
 // The workspace of a Linux desktop.
 //
 // Running copies are counted through session-bus names: each of our programs

@@ -11,7 +11,11 @@ namespace {
 
 std::optional<QString> runPanel(const FilePanelOptions &options, QFileDialog::AcceptMode mode, ModalRuns *runs)
 {
-    QFileDialog dialog(nullptr, options.title, options.directory);
+    // The folder is set on its own: given to the constructor, a folder that
+    // is not there would become the dialog's file name.
+    QFileDialog dialog(nullptr, options.title);
+    if (!options.directory.isEmpty())
+        dialog.setDirectory(options.directory);
     const ModalRuns::Scope run(runs, [&dialog] { dialog.reject(); });
     if (run.endedFromOutside())
         return std::nullopt;
@@ -22,9 +26,10 @@ std::optional<QString> runPanel(const FilePanelOptions &options, QFileDialog::Ac
         QStringList patterns;
         for (const QString &suffix : options.allowedSuffixes)
             patterns << QStringLiteral("*.") + suffix;
+        // No default suffix: a desktop's own dialog (GTK, a portal, KDE's)
+        // would get it only after it closed, without asking about the name
+        // it makes. The caller adds the suffix and asks about that name.
         dialog.setNameFilter(patterns.join(u' '));
-        if (mode == QFileDialog::AcceptSave)
-            dialog.setDefaultSuffix(options.allowedSuffixes.first());
     }
     dialog.setOption(QFileDialog::ReadOnly, !options.canCreateDirectories);
     if (!options.fileName.isEmpty())

@@ -8,9 +8,10 @@ class ModalRuns;
 
 namespace platform::native {
 
-// Open and save panels as application-modal file dialogs. Allowed suffixes
-// become the name filter ("*.plist"); a save panel appends the first suffix
-// to a name given without one. Without canCreateDirectories the dialog
+// Open and save panels as application-modal file dialogs: Qt's own, or the
+// desktop's where its platform theme offers one. Allowed suffixes become the
+// name filter ("*.plist"); a save panel answers the name it asked about,
+// without a suffix added. Without canCreateDirectories the dialog
 // offers no new folder. Each panel is a modal run of `runs`: ended from
 // outside it is cancelled, and while the program ends it is cancelled
 // without showing.

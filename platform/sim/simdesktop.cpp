@@ -97,7 +97,7 @@ bool SimWorkspace::open(const QString &pathOrUrl)
     m_opened.append(pathOrUrl);
     if (m_hook)
         m_hook(QStringLiteral("open"), pathOrUrl);
-    return true;
+    return m_opens;
 }
 
 void SimWorkspace::setRunning(const QString &bundleId, int count)

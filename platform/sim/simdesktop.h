@@ -60,6 +60,9 @@ public:
     }
     // Asked at each question instead (a real desktop's active window).
     void setFrontSource(std::function<FrontApplication()> source) { m_frontSource = std::move(source); }
+    // What open() answers from now on (true: the desktop had a handler);
+    // each call is recorded either way.
+    void setOpenResult(bool opens) { m_opens = opens; }
     // "launch", "open" and "terminate" with their path or bundle id.
     void setHook(Hook hook) { m_hook = std::move(hook); }
     const QStringList &launched() const { return m_launched; }
@@ -74,6 +77,7 @@ private:
     QStringList m_launched;
     QStringList m_opened;
     QStringList m_terminated;
+    bool m_opens = true;
     Hook m_hook;
 };
 

@@ -51,6 +51,8 @@ private slots:
     void escapeAndCloseAnswerNothingWithSeveralButtons();
     void filePanels_data();
     void filePanels();
+    void folderNameIsNoFileName_data();
+    void folderNameIsNoFileName();
 };
 
 void TestAlerts::alertAnswersThePressedButton_data()
@@ -117,7 +119,10 @@ void TestAlerts::filePanels_data()
 
     QTest::newRow("open") << false << "a.plist" << "a.plist";
     QTest::newRow("open cancelled") << false << "" << "";
-    QTest::newRow("save adds the suffix") << true << "export" << "export.plist";
+    // A save panel answers the name it asked about, as a desktop's own
+    // dialog does: the caller adds the suffix and asks about that name.
+    QTest::newRow("save answers the typed name") << true << "export" << "export";
+    QTest::newRow("save answers the typed name, the full name taken") << true << "a" << "a";
     QTest::newRow("save keeps a given suffix") << true << "b.plist" << "b.plist";
     QTest::newRow("save cancelled") << true << "" << "";
 }
@@ -158,8 +163,23 @@ void TestAlerts::filePanels()
             static_cast<QDialog *>(dialog)->accept();
         }
     });
+    // A question whether to replace a file: noted, and answered yes.
+    QStringList questions;
+    QTimer questionWatch;
+    questionWatch.setInterval(10);
+    QObject::connect(&questionWatch, &QTimer::timeout, [&questions] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            questions << box->text();
+            if (QAbstractButton *yes = box->button(QMessageBox::Yes))
+                yes->click();
+            else
+                box->reject();
+        }
+    });
+    questionWatch.start();
     QtFilePanels panels;
     const auto chosen = save ? panels.saveFile(options) : panels.openFile(options);
+    QCOMPARE(questions, QStringList());
     QCOMPARE(title, QStringLiteral("Export"));
     QCOMPARE(directory, dir.path());
     QCOMPARE(filters, QStringList{QStringLiteral("*.plist")});
@@ -169,6 +189,34 @@ void TestAlerts::filePanels()
     QCOMPARE(chosen.has_value(), !expectedName.isEmpty());
     if (chosen)
         QCOMPARE(*chosen, dir.filePath(expectedName));
+}
+
+void TestAlerts::folderNameIsNoFileName_data()
+{
+    QTest::addColumn<bool>("save");
+    QTest::newRow("open") << false;
+    QTest::newRow("save") << true;
+}
+
+// A starting folder that is not there starts the panel with no file name, not
+// with the folder's: Return would otherwise write or open a file of that name.
+void TestAlerts::folderNameIsNoFileName()
+{
+    QFETCH(bool, save);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const FilePanelOptions options{QStringLiteral("Export"), dir.filePath(QStringLiteral("Documents")),
+                                   {QStringLiteral("plist")}, false, {}, {}};
+    QString offered = QStringLiteral("not shown");
+    whenShown<QFileDialog>([&](QFileDialog *dialog) {
+        auto *field = dialog->template findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        offered = field ? field->text() : QStringLiteral("no name field");
+        dialog->reject();
+    });
+    QtFilePanels panels;
+    QCOMPARE(save ? panels.saveFile(options) : panels.openFile(options), std::nullopt);
+    QCOMPARE(offered, QString());
 }
 
 QTEST_MAIN(TestAlerts)

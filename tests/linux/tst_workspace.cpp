@@ -89,6 +89,7 @@ private slots:
     void launch();
     void open_data();
     void open();
+    void openWithoutHandler();
 
 public slots:
     void handleUrl(const QUrl &url) { m_opened << url; }
@@ -283,6 +284,18 @@ void TestWorkspace::open()
     QCOMPARE(m_opened, expected.isValid() ? QList<QUrl>{expected} : QList<QUrl>{});
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+}
+
+// Without a handler for the file (no PDF viewer) the line names the file that
+// was tried, not the install path it was asked by.
+void TestWorkspace::openWithoutHandler()
+{
+    const QString resources = m_dir.filePath(QStringLiteral("resources"));
+    qputenv("OV_RESOURCES", QFile::encodeName(resources));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("does not support")));
+    QTest::ignoreMessage(QtWarningMsg,
+        qPrintable(QStringLiteral("cannot open %1/MacOS_Setup_En.pdf: the desktop has no handler for it").arg(resources)));
+    QVERIFY(!m_workspace->open(platform::setupGuidePath({ QStringLiteral("en") })));
 }
 
 int main(int argc, char **argv)

@@ -72,13 +72,22 @@ def find(app_name, role, name):
 class FocusWatch:
     """Notes the first control other than `node` that takes the keyboard
     focus (the list of a menu that opened, the field of a panel): the keys
-    are typed only once it is there, however slowly it comes up."""
+    are typed only once it is there, however slowly it comes up. A menu
+    opened again on the entry that had the focus when it last closed tells
+    of no new focus: that `node` shows itself expanded counts as well."""
 
     def __init__(self, node):
+        self.node = node
         self.role = node.getRoleName()
         self.name = node.name
         self.moved = False
         pyatspi.Registry.registerEventListener(self.on_focus, "object:state-changed:focused")
+
+    def expanded(self):
+        try:
+            return self.node.getState().contains(pyatspi.STATE_EXPANDED)
+        except Exception:
+            return False
 
     def on_focus(self, event):
         try:
@@ -95,9 +104,19 @@ class FocusWatch:
         def give_up():
             pyatspi.Registry.stop()
             return False
-        if not self.moved:
+
+        def check_expanded():
+            if self.expanded():
+                self.moved = True
+                pyatspi.Registry.stop()
+                return False
+            return True
+        if not self.moved and not self.expanded():
             GLib.timeout_add(int(DEADLINE_S * 1000), give_up)
+            GLib.timeout_add(100, check_expanded)
             pyatspi.Registry.start()
+        elif not self.moved:
+            self.moved = True
         pyatspi.Registry.deregisterEventListener(self.on_focus, "object:state-changed:focused")
         return self.moved
 

@@ -13,6 +13,8 @@ AlertCatcher::AlertCatcher()
         auto *alert = qobject_cast<settings::OVAlert *>(QApplication::activeModalWidget());
         if (!alert || !alert->isVisible())
             return;
+        if (!renderTo.isEmpty() && seen.isEmpty())
+            alert->grab().save(renderTo);
         seen.append(Seen { alert->titleText(), alert->informativeText(),
             alert->modalRuns() ? alert->modalRuns()->depth() : 0 });
         alert->clickOK();

@@ -21,6 +21,8 @@ public:
 
     AlertCatcher();
     QList<Seen> seen;
+    // When set, the first alert is saved to this PNG file before OK.
+    QString renderTo;
 
 private:
     QTimer m_poll;

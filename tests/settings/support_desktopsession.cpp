@@ -101,10 +101,10 @@ std::unique_ptr<JsonProcess> DesktopSession::startDriver(const QString &script, 
     return driver->started() ? std::move(driver) : nullptr;
 }
 
-std::unique_ptr<JsonProcess> DesktopSession::startSettings() const
+std::unique_ptr<JsonProcess> DesktopSession::startSettings(const QProcessEnvironment &env) const
 {
     auto app = std::make_unique<JsonProcess>(
-        QStringLiteral(OV_SETTING_BINARY), QStringList { QStringLiteral("--report-state") }, settingsEnv());
+        QStringLiteral(OV_SETTING_BINARY), QStringList { QStringLiteral("--report-state") }, env);
     return app->started() ? std::move(app) : nullptr;
 }
 

@@ -42,8 +42,10 @@ public:
     // The driver in --sim-devices mode with this device script (written to
     // the session's folder), keeping its files in `data`; started or not.
     std::unique_ptr<JsonProcess> startDriver(const QString &script, const QString &data) const;
-    // The settings application with --report-state on the X server.
-    std::unique_ptr<JsonProcess> startSettings() const;
+    // The settings application with --report-state on the X server; in an
+    // environment made from settingsEnv().
+    std::unique_ptr<JsonProcess> startSettings() const { return startSettings(settingsEnv()); }
+    std::unique_ptr<JsonProcess> startSettings(const QProcessEnvironment &env) const;
     // Waits from line `from` on for the driver's write of its file `name` in
     // `data` whose content satisfies `holds`; the line's index or -1.
     static int waitForSave(JsonProcess &driver, int from, const QString &data, const QString &name,

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -11,6 +12,7 @@
 #include "controls/orvanetabview.h"
 #include "platform/plist.h"
 #include "platform/sim/simplatform.h"
+#include "platform/stringtable.h"
 #include "platform/workspace.h"
 #include "settings/appdelegate.h"
 #include "settings/mainwindowctrl.h"
@@ -132,12 +134,16 @@ private slots:
     void exportReplacesOnlyWhatThePanelAsked_data();
     void exportReplacesOnlyWhatThePanelAsked();
     void importSettings();
+    void panelsStartInDocuments_data();
+    void panelsStartInDocuments();
     void quitAndStop();
     void showFromDriver_data();
     void showFromDriver();
     void renderNoDeviceView();
     void commandsWithoutDevice_data();
     void commandsWithoutDevice();
+    void setupGuideThatCannotOpen_data();
+    void setupGuideThatCannotOpen();
 };
 
 void TestAppDelegate::startUp_data()
@@ -530,6 +536,11 @@ void TestAppDelegate::exportReplacesOnlyWhatThePanelAsked_data()
         << QStringList { "mine.v2", "" } << "mine.v2.ovcfg" << "" << "mine.v2.ovcfg";
     QTest::newRow("another suffix over an export, another name")
         << QStringList { "mine.v2", "yours.ovcfg" } << "mine.v2.ovcfg" << "yours.ovcfg" << "mine.v2.ovcfg";
+    // The extension in any case is the extension.
+    QTest::newRow("the extension in capitals")
+        << QStringList { "MINE.OVCFG" } << "MINE.OVCFG" << "MINE.OVCFG" << "";
+    QTest::newRow("the extension in mixed case, nothing there")
+        << QStringList { "mine.OvCfg" } << "" << "mine.OvCfg" << "";
 }
 
 void TestAppDelegate::exportReplacesOnlyWhatThePanelAsked()
@@ -590,6 +601,59 @@ void TestAppDelegate::importSettings()
     QCOMPARE(object->queryConfiguration(OVCFGPenKey, OVCFGPenKeyUp), QVariant(qint64(8)));
     QCOMPARE(app.postedNames(), QStringList { OVCFGIDNotification });
     QCOMPARE(app.posted.first().userInfo.value(key), QVariant(path));
+}
+
+void TestAppDelegate::panelsStartInDocuments_data()
+{
+    QTest::addColumn<QString>("userDirs"); // the desktop's user-dirs.dirs; empty: none
+    QTest::addColumn<QStringList>("folders"); // made in the home folder
+    QTest::addColumn<QString>("start"); // in the home folder; empty: the home folder itself
+
+    QTest::newRow("documents of the user folders")
+        << "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n" << QStringList { "Papers", "Documents" } << "Papers";
+    QTest::newRow("documents of the user folders, not there")
+        << "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n" << QStringList { "Documents" } << "";
+    QTest::newRow("no user folders, Documents there") << "" << QStringList { "Documents" } << "Documents";
+    QTest::newRow("no user folders, no Documents") << "" << QStringList() << "";
+}
+
+void TestAppDelegate::panelsStartInDocuments()
+{
+    QFETCH(QString, userDirs);
+    QFETCH(QStringList, folders);
+    QFETCH(QString, start);
+
+    QTemporaryDir home;
+    QTemporaryDir config;
+    for (const QString &folder : folders)
+        QVERIFY(QDir(home.path()).mkdir(folder));
+    if (!userDirs.isEmpty()) {
+        QFile dirs(config.filePath(QStringLiteral("user-dirs.dirs")));
+        QVERIFY(dirs.open(QIODevice::WriteOnly));
+        dirs.write(userDirs.toUtf8());
+    }
+    const QByteArray oldHome = qgetenv("HOME");
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    const auto restore = qScopeGuard([&] {
+        qputenv("HOME", oldHome);
+        qputenv("XDG_CONFIG_HOME", oldConfig);
+    });
+
+    Settings app;
+    app.startWith({ keyOf(Model::TevraM) });
+    app.delegate->mainWindow().clickExport();
+    app.delegate->mainWindow().clickImport();
+
+    const QList<platform::FilePanelOptions> &shown = app.sim.filePanels.shown();
+    QCOMPARE(shown.size(), 2);
+    const QString expected = start.isEmpty() ? home.path() : home.filePath(start);
+    for (const platform::FilePanelOptions &panel : shown) {
+        QCOMPARE(panel.directory, expected);
+        // No name to start with: a folder's name is no file name.
+        QCOMPARE(panel.fileName, QString());
+    }
 }
 
 void TestAppDelegate::quitAndStop()
@@ -730,6 +794,51 @@ void TestAppDelegate::commandsWithoutDevice()
     QCOMPARE(app.sim.workspace.terminated(), terminated);
     QCOMPARE(app.sim.runLoop.quitRequested(), quits);
     QVERIFY(app.posted.isEmpty());
+}
+
+void TestAppDelegate::setupGuideThatCannotOpen_data()
+{
+    QTest::addColumn<bool>("device");
+    QTest::addColumn<QStringList>("languages");
+    QTest::addColumn<QString>("file"); // the guide's file in the resources
+
+    QTest::newRow("no device, English") << false << QStringList { "en" } << "MacOS_Setup_En.pdf";
+    QTest::newRow("a device, Chinese") << true << QStringList { "zh-Hans-CN" } << "MacOS_Setup_CN.pdf";
+}
+
+// No application opens the guide (no PDF viewer): the application's alert
+// says so and names the file, where the user finds it.
+void TestAppDelegate::setupGuideThatCannotOpen()
+{
+    QFETCH(bool, device);
+    QFETCH(QStringList, languages);
+    QFETCH(QString, file);
+
+    Settings app;
+    app.sim.defaults.setPreferredLanguages(languages);
+    if (device)
+        app.startWith({ keyOf(Model::TevraM) });
+    else
+        app.start();
+    AlertCatcher catcher;
+    app.delegate->mainWindow().clickNavigation();
+    app.sim.runLoop.drain();
+    QCOMPARE(app.sim.workspace.opened().size(), 1);
+    QCOMPARE(catcher.seen.size(), 0);
+
+    app.sim.workspace.setOpenResult(false);
+    QDir renders(qEnvironmentVariable("OV_BUILD_DIR", QDir::currentPath()));
+    renders.mkpath(QStringLiteral("renders"));
+    catcher.renderTo = renders.filePath(QStringLiteral("renders/setup-guide-alert-%1.png").arg(QTest::currentDataTag()).replace(u' ', u'-').remove(u','));
+    app.delegate->mainWindow().clickNavigation();
+    app.sim.runLoop.drain();
+    QCOMPARE(app.sim.workspace.opened().size(), 2);
+    QCOMPARE(catcher.seen.size(), 1);
+    const QString path = QDir(platform::resourceFolder()).filePath(file);
+    QVERIFY(QFile::exists(path));
+    QCOMPARE(catcher.seen.first().text,
+        platform::formatText(app.sim.strings.text(QStringLiteral("OVS_AT_SG")), { path }));
+    QVERIFY2(catcher.seen.first().text.contains(path), qPrintable(catcher.seen.first().text));
 }
 
 QTEST_MAIN(TestAppDelegate)

@@ -156,6 +156,7 @@ private slots:
     void boardTabRefusedPerModel();
     void diagnoseButtonPerModel_data();
     void diagnoseButtonPerModel();
+    void diagnoseButtonFollowsDeviceShown();
     void deviceChangeAttachesCurrentTab_data();
     void deviceChangeAttachesCurrentTab();
     void removalOnAboutTabMovesDriverOffRemovedKey();
@@ -351,6 +352,38 @@ void TstMainWindow::diagnoseButtonPerModel()
     QVERIFY(!f.main.window()->acceptsMouseMovedEvents());
 }
 
+// With About shown, a Sorvi 16Pro and a Sorvi 22 (no diagnostics) and a
+// Tevra M: the button is shown exactly while the Tevra M is the device shown,
+// whether the user picks it or a removal selects it.
+void TstMainWindow::diagnoseButtonFollowsDeviceShown()
+{
+    Fixture f;
+    f.connect({ Model::Sorvi16Pro, Model::TevraM, Model::Sorvi22 });
+    f.tabs().selectTabViewItemAtIndex(settings::kTabAbout);
+    settings::AboutViewCtrl *about = f.main.aboutViewCtrl();
+    QVERIFY(about);
+    const auto shown = [about](bool expected) {
+        return about->diagnoseEnable() == expected && about->diagnoseButton()->isHidden() == !expected;
+    };
+    QVERIFY(shown(false));
+
+    f.pick(Model::TevraM);
+    f.sim.runLoop.drain();
+    QVERIFY(shown(true));
+    f.pick(Model::Sorvi16Pro);
+    f.sim.runLoop.drain();
+    QVERIFY(shown(false));
+    // A removal that selects another device.
+    f.popup().removeItemWithTitle(nameOf(Model::Sorvi16Pro));
+    f.sim.runLoop.drain();
+    QCOMPARE(f.main.cursorKey(), keyOf(Model::TevraM));
+    QVERIFY(shown(true));
+    f.popup().removeItemWithTitle(nameOf(Model::TevraM));
+    f.sim.runLoop.drain();
+    QCOMPARE(f.main.cursorKey(), keyOf(Model::Sorvi22));
+    QVERIFY(shown(false));
+}
+
 void TstMainWindow::deviceChangeAttachesCurrentTab_data()
 {
     QTest::addColumn<int>("tab");
@@ -387,8 +420,6 @@ void TstMainWindow::deviceChangeAttachesCurrentTab()
     if (tab == settings::kTabAbout) {
         QCOMPARE(f.postedKeys(), QStringList());
         QCOMPARE(f.tabs().view(tab), before);
-        // The button keeps the first device's state until About is selected again.
-        QVERIFY(f.main.aboutViewCtrl()->diagnoseEnable());
         // A later tab attaches the new device's page, without a notice.
         f.tabs().selectTabViewItemAtIndex(settings::kTabPen);
         f.sim.runLoop.drain();

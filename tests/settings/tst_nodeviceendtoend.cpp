@@ -1,9 +1,11 @@
 // The first start without a tablet, end to end: the real driver runs with no
 // device (--sim-devices, a display only), the real settings application shows
 // its no-device view on an X server of its own (Xvfb), and the test finds the
-// window's commands there through AT-SPI, as a screen reader would, and
-// quits the driver with them. Every wait has a deadline.
+// window's commands there through AT-SPI, as a screen reader would, meets
+// the alert of a setup guide that no application opens, and quits the driver
+// with them. Every wait has a deadline.
 
+#include <QDir>
 #include <QJsonObject>
 #include <QTest>
 
@@ -37,7 +39,17 @@ void TestNoDeviceEndToEnd::commandsWithoutTablet()
         QStringLiteral("display 1 0 0 1920 1080 main name=\"Built-in\"\nwait 120\n"), m_session.path(QStringLiteral("driver")));
     QVERIFY(driverProcess);
     JsonProcess &driver = *driverProcess;
-    const std::unique_ptr<JsonProcess> appProcess = m_session.startSettings();
+    // A desktop without an application for PDF files: nothing on the path
+    // that Qt hands a document to.
+    QProcessEnvironment env = m_session.settingsEnv();
+    const QString noPrograms = m_session.path(QStringLiteral("no-programs"));
+    QVERIFY(QDir().mkpath(noPrograms));
+    env.insert(QStringLiteral("PATH"), noPrograms);
+    for (const char *name : { "BROWSER", "DEFAULT_BROWSER", "XDG_CURRENT_DESKTOP", "KDE_FULL_SESSION",
+             "GNOME_DESKTOP_SESSION_ID", "DESKTOP_SESSION" })
+        env.remove(QLatin1String(name));
+    env.insert(QStringLiteral("OV_RESOURCES"), platform::resourceFolder());
+    const std::unique_ptr<JsonProcess> appProcess = m_session.startSettings(env);
     QVERIFY(appProcess);
     JsonProcess &app = *appProcess;
     const int shown = app.waitFor([](const QJsonObject &l) {
@@ -54,6 +66,18 @@ void TestNoDeviceEndToEnd::commandsWithoutTablet()
         const QString answer = m_session.operate(button, name, { QStringLiteral("state") });
         QVERIFY2(answer.startsWith(QLatin1String("ok")), qPrintable(name + QLatin1String(": ") + answer));
     }
+
+    // The setup guide that no application opens: the alert says so, with the
+    // guide's file, and goes with its OK.
+    const QString guide = platform::resourceFolder() + QStringLiteral("/MacOS_Setup_En.pdf");
+    const QString told = platform::formatText(strings.text(QStringLiteral("OVS_AT_SG")), { guide });
+    QVERIFY(told.contains(guide));
+    QCOMPARE(m_session.operate(button, strings.text(QStringLiteral("OVS_MW_SG")), { QStringLiteral("press") }),
+        QStringLiteral("ok unchecked"));
+    const QString alert = m_session.operate(QStringLiteral("label"), told, { QStringLiteral("state") });
+    QVERIFY2(alert.startsWith(QLatin1String("ok")), qPrintable(alert));
+    QCOMPARE(m_session.operate(button, QStringLiteral("OK"), { QStringLiteral("press") }),
+        QStringLiteral("ok unchecked"));
 
     // The application is gone before the script can read the button back:
     // what counts is that both programs end.

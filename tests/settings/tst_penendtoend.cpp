@@ -3,7 +3,8 @@
 // the real settings application runs on an X server of its own (Xvfb), and
 // the test drives it from outside through AT-SPI, the desktop's
 // accessibility bus, as a screen reader or an automation tool would: it
-// finds the pressure switch and the firmness slider by role and name and
+// finds the pressure switch and the firmness slider by role and name,
+// reads which end of the slider its "Firm" and "Soft" labels stand at, and
 // operates them. The driver's own file must hold the new values after its
 // 3-second save, and the pressure it posts must follow them. Every wait has
 // a deadline.
@@ -75,6 +76,28 @@ std::optional<double> downPressure(JsonProcess &driver, int from, int *at)
         .toDouble();
 }
 
+// A firmness and the curve the page stores for it.
+struct Curve
+{
+    QString value;
+    QPointF p1, p2, pc;
+};
+
+// A point as the store writes it: "{0.25, 0}".
+QString pointText(QPointF p)
+{
+    return QStringLiteral("{%1, %2}").arg(p.x()).arg(p.y());
+}
+
+// The middle of a control across the screen, from the answer "ok X Y W H".
+std::optional<double> centreX(const QString &extents)
+{
+    const QStringList words = extents.split(u' ');
+    if (words.size() != 5 || words.first() != QLatin1String("ok"))
+        return std::nullopt;
+    return words.at(1).toDouble() + words.at(3).toDouble() / 2;
+}
+
 } // namespace
 
 class TestPenEndToEnd : public QObject
@@ -137,8 +160,12 @@ void TestPenEndToEnd::pressureSwitchAndFirmness()
     const platform::StringTable strings({ QStringLiteral("en") });
     const QString pressureSwitch = strings.text(QStringLiteral("OVS_P_PressureOff"));
     const QString firmness = strings.text(QStringLiteral("OVS_P_Firmness"));
+    const QString firm = strings.text(QStringLiteral("OVS_P_Firm"));
+    const QString soft = strings.text(QStringLiteral("OVS_P_Soft"));
     const QString checkBox = QStringLiteral("check box");
     const QString slider = QStringLiteral("slider");
+    const QString label = QStringLiteral("label");
+    const QString extents = QStringLiteral("extents");
 
     // Pressure off: the driver saves NO and posts full pressure.
     QCOMPARE(m_session.operate(checkBox, pressureSwitch, { QStringLiteral("press") }),
@@ -151,27 +178,41 @@ void TestPenEndToEnd::pressureSwitchAndFirmness()
     QVERIFY(pressure);
     QCOMPARE(*pressure, 1.0);
 
-    // Pressure on again and a firmer curve: the slider at 0.75.
+    // Pressure on again; then the slider a quarter of the way towards the
+    // end its "Firm" label stands at, and as far towards "Soft". Firmer
+    // takes more force: half pressure posts less than half, softer more.
     QCOMPARE(m_session.operate(checkBox, pressureSwitch, { QStringLiteral("press") }),
         QStringLiteral("ok unchecked"));
-    const QString moved
-        = m_session.operate(slider, firmness, { QStringLiteral("value"), QStringLiteral("0.75") });
-    QVERIFY2(moved.startsWith(QLatin1String("ok ")) && moved.endsWith(QLatin1String("value=0.75")),
-        qPrintable(moved));
-    saved = waitForSave(driver, at, [](const QVariantMap &pen) {
-        const QVariantMap curve = pen.value(OVCFGBezier).toMap();
-        return pen.value(OVCFGPressure) == QVariant(true)
-            && curve.value(OVCFGBezierP1) == QLatin1String("{0, 0}")
-            && curve.value(OVCFGBezierP2) == QLatin1String("{0.75, 1}")
-            && curve.value(OVCFGBezierPC) == QLatin1String("{0.25, 0.75}");
-    });
-    QVERIFY2(saved >= 0, "the driver never saved the new curve");
-    pressure = downPressure(driver, saved, &at);
-    QVERIFY(pressure);
-    const double expected = double(float(curveAt(kRawPressure, { 0, 0 }, { 0.75, 1 }, { 0.25, 0.75 })));
-    QVERIFY2(std::abs(*pressure - expected) < 1e-6,
-        qPrintable(QStringLiteral("%1, not %2").arg(*pressure).arg(expected)));
-    QVERIFY(expected > 0.8);
+    const std::optional<double> sliderX = centreX(m_session.operate(slider, firmness, { extents }));
+    const std::optional<double> firmX = centreX(m_session.operate(label, firm, { extents }));
+    const std::optional<double> softX = centreX(m_session.operate(label, soft, { extents }));
+    QVERIFY(sliderX && firmX && softX);
+    QVERIFY2((*firmX < *sliderX) != (*softX < *sliderX), "the two labels stand at the same end");
+    const bool firmAtStart = *firmX < *sliderX;
+    // The curves stored for the slider at a quarter and at three quarters.
+    const Curve quarter { QStringLiteral("0.25"), { 0.25, 0 }, { 1, 1 }, { 0.75, 0.25 } };
+    const Curve threeQuarters { QStringLiteral("0.75"), { 0, 0 }, { 0.75, 1 }, { 0.25, 0.75 } };
+    for (const bool firmer : { true, false }) {
+        const Curve &step = firmer == firmAtStart ? quarter : threeQuarters;
+        const QString moved = m_session.operate(slider, firmness, { QStringLiteral("value"), step.value });
+        QVERIFY2(moved.startsWith(QLatin1String("ok ")) && moved.endsWith(QLatin1String("value=") + step.value),
+            qPrintable(moved));
+        saved = waitForSave(driver, at, [&step](const QVariantMap &pen) {
+            const QVariantMap curve = pen.value(OVCFGBezier).toMap();
+            return pen.value(OVCFGPressure) == QVariant(true)
+                && curve.value(OVCFGBezierP1) == pointText(step.p1)
+                && curve.value(OVCFGBezierP2) == pointText(step.p2)
+                && curve.value(OVCFGBezierPC) == pointText(step.pc);
+        });
+        QVERIFY2(saved >= 0, "the driver never saved the new curve");
+        pressure = downPressure(driver, saved, &at);
+        QVERIFY(pressure);
+        const double expected = double(float(curveAt(kRawPressure, step.p1, step.p2, step.pc)));
+        QVERIFY2(std::abs(*pressure - expected) < 1e-6,
+            qPrintable(QStringLiteral("%1, not %2").arg(*pressure).arg(expected)));
+        QVERIFY2(firmer ? *pressure < kRawPressure - 0.1 : *pressure > kRawPressure + 0.1,
+            qPrintable(QStringLiteral("%1 at %2").arg(*pressure).arg(step.value)));
+    }
 
     QCOMPARE(app.stop(), std::optional(0));
     QVERIFY(driver.stop());
