@@ -18,6 +18,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 
 #include "platform/hid.h"
 #include "platform/linux/hidrawdevice.h"
@@ -66,6 +67,9 @@ void heldDuringAnAlert(benchmark::State &state)
         node.devNode = QStringLiteral("/dev/null");
         node.vendorId = 0x3A8F;
         node.productId = 0x1104;
+        // A Tevra M's report interface: vendor page 0xFF0A, report id 2.
+        node.reportDescriptor
+            = QByteArray::fromHex("060AFF0901A10185020901150026FF007508950B8102090195079102C0");
         auto device = std::make_unique<HidrawDevice>(node, calls);
         if (device->open(HidrawDevice::Seize::No) != platform::hidresult::Success) {
             state.SkipWithError("cannot open /dev/null");
@@ -107,6 +111,8 @@ BENCHMARK(heldDuringAnAlert)->Arg(2)->Arg(4)->Arg(8)->Iterations(1)->Unit(benchm
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    // The drop is said once per device and run; the figures say the rest.
+    QLoggingCategory::setFilterRules(QStringLiteral("ov.platform.info=false"));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
