@@ -149,6 +149,17 @@ void ModalRuns::forget(HeldList::iterator held)
         m_sources.erase(it);
 }
 
+void ModalRuns::dropReportsOf(const void *source)
+{
+    const auto it = m_sources.find(source);
+    if (it == m_sources.end())
+        return;
+    const std::deque<HeldList::iterator> reports = std::move(it->second.reports);
+    m_sources.erase(it);
+    for (const HeldList::iterator &report : reports)
+        m_held.erase(report);
+}
+
 void ModalRuns::dropHeld()
 {
     m_sources.clear();

@@ -114,6 +114,9 @@ public:
     int heldBack() const { return int(m_held.size()); }
     // The number of held-back reports of source.
     int heldReportsOf(const void *source) const;
+    // Drops the held-back reports of a source that goes: another device
+    // made at its address later must not be counted with them.
+    void dropReportsOf(const void *source);
     // Work handed over now would wait: a run is open, or what waited for
     // the last one has not all run yet.
     bool isHolding() const { return m_depth > 0 || !m_held.empty(); }

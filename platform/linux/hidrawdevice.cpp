@@ -65,6 +65,8 @@ HidrawDevice::HidrawDevice(HidrawNode node, HidSysCalls &calls)
 HidrawDevice::~HidrawDevice()
 {
     *m_alive = false;
+    if (m_modalRuns)
+        m_modalRuns->dropReportsOf(this);
     close();
 }
 

@@ -51,7 +51,8 @@ public:
     // outlives the device); nullptr tells nobody.
     void setReportObserver(const std::function<void(const HidDevice *)> *observer) { m_observer = observer; }
     // Reports read during a modal run of `runs` reach the callback, copied,
-    // once it has ended (the newest of them, within the runs' bound).
+    // once it has ended (the newest of them, within the runs' bound); runs
+    // outlives the device, which drops what it still holds as it goes.
     void setModalRuns(ModalRuns *runs) { m_modalRuns = runs; }
     // Reports are delivered only while the owning manager is scheduled.
     void setDelivering(bool delivering);

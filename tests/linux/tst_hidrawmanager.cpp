@@ -70,6 +70,7 @@ private slots:
     void heldBackDuringAnAlert();
     void heldBackReportsAreTheNewest();
     void twoPensHeldWithinTheBound();
+    void removedDeviceTakesItsHeldReports();
     void eventNodesAddedLaterAreSeized();
     void realHidrawNodes();
 
@@ -651,6 +652,39 @@ void TestHidrawManager::twoPensHeldWithinTheBound()
         expected << QStringLiteral("t %1").arg(n) << QStringLiteral("p %1").arg(n);
     QCOMPARE(delivered, expected);
     QCOMPARE(runs.heldBack(), 0);
+    m_system->setModalRuns(nullptr);
+}
+
+// Unplugged while an alert is open and its pen still reporting: once its
+// held-back removal has run, nothing of it waits any more, so that a device
+// plugged in later, made where it was, is not counted with its reports.
+void TestHidrawManager::removedDeviceTakesItsHeldReports()
+{
+    ModalRuns runs;
+    m_system->setModalRuns(&runs);
+    HidrawDevice *device = nullptr;
+    const auto made = managerWithTablet(&device);
+    QVERIFY(device);
+    QList<QByteArray> reports;
+    device->registerInputReportCallback(
+        [&](const InputReport &report) { reports.append(bytesOf(report.bytes)); }, 64);
+    const QByteArray pen = QByteArray::fromHex("02A10010203040506070");
+    int heldAfterRemoval = -1;
+    {
+        const ModalRuns::Scope alert(&runs);
+        m_calls->sendReport(dev("hidraw1"), pen);
+        device->readAvailable();
+        made->nodeRemoved(QString(), dev("hidraw1"));
+        runs.deliver([&] { heldAfterRemoval = runs.heldBack(); });
+        // Read before udev's removal reached the program.
+        m_calls->sendReport(dev("hidraw1"), pen);
+        m_calls->sendReport(dev("hidraw1"), pen);
+        device->readAvailable();
+        QCOMPARE(runs.heldBack(), 5);
+    }
+    QCOMPARE(reports, QList<QByteArray> { pen });
+    QCOMPARE(m_removed.size(), 1);
+    QCOMPARE(heldAfterRemoval, 0);
     m_system->setModalRuns(nullptr);
 }
 
