@@ -7,6 +7,9 @@
 
 #include <csignal>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -46,6 +49,8 @@ class TestDriverSignal : public QObject
 
 private slots:
     void sigtermDuringAnAlertWhileThePenReports();
+    void signalsEndTheProgramOnceTheWatcherIsGone_data();
+    void signalsEndTheProgramOnceTheWatcherIsGone();
 };
 
 void TestDriverSignal::sigtermDuringAnAlertWhileThePenReports()
@@ -183,6 +188,37 @@ void TestDriverSignal::sigtermDuringAnAlertWhileThePenReports()
     // The change made while the alert was open, written on the way out.
     const QVariant tips = saved.value(store::OVCFGPenKey).toMap().value(store::OVCFGTips);
     QVERIFY2(tips.typeId() == QMetaType::Bool && !tips.toBool(), qPrintable(tips.toString()));
+}
+
+void TestDriverSignal::signalsEndTheProgramOnceTheWatcherIsGone_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+}
+
+// The driver's watcher goes before the rest of the program is torn down: a
+// signal that comes then ends the program as it would without the watcher,
+// instead of being written to a pipe nobody reads.
+void TestDriverSignal::signalsEndTheProgramOnceTheWatcherIsGone()
+{
+    QFETCH(int, signal);
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        // As in the driver: the test library's own handler out of the way.
+        ::signal(signal, SIG_DFL);
+        {
+            const platform::native::SignalWatcher watcher([] { ::_exit(3); });
+        }
+        ::raise(signal);
+        ::_exit(0);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY2(WIFSIGNALED(status), qPrintable(QStringLiteral("exited with %1").arg(WEXITSTATUS(status))));
+    QCOMPARE(WTERMSIG(status), signal);
 }
 
 QTEST_MAIN(TestDriverSignal)
