@@ -98,7 +98,8 @@ public:
     // replay an hour of strokes when it closes; the newest carry the pen's
     // and keys' state as it stands.
     static constexpr int kHeldReportsPerSource = 1024;
-    // Everything that waits: the newest reports of four devices.
+    // Everything that waits: the newest reports of four devices, some 200
+    // bytes each with their copies, 0.8 MiB in all (bench_heldreports).
     static constexpr int kHeldInTotal = 4 * kHeldReportsPerSource;
 
     // Runs fn now when no modal run is active and nothing waits before it;
