@@ -55,25 +55,34 @@ void AppDelegate::applicationWillTerminate()
 
 void AppDelegate::terminate(const QString &reason)
 {
-    if (m_terminating)
+    if (m_terminating || m_terminationHeld)
         return;
     platform::ModalRuns &runs = m_platform.modalRuns;
     if (runs.isHolding()) {
         // An alert's caller is on the stack and would go on into a driver
         // that is cleaned up: the alerts answer their default first. What
-        // waited for an alert (a removal, a report) runs before the end.
+        // waited for an alert (a removal, a report) runs before the end;
+        // what comes after this request does not hold the end back.
         runs.beginEnding();
-        if (!m_terminationHeld) {
-            m_terminationHeld = true;
-            std::weak_ptr<bool> alive = m_alive;
-            runs.deliver([this, alive, reason] {
-                if (!alive.expired())
-                    terminate(reason);
-            });
-        }
+        m_terminationHeld = true;
+        std::weak_ptr<bool> alive = m_alive;
+        runs.deliver([this, alive, reason] {
+            if (!alive.expired())
+                end(reason);
+        });
         return;
     }
+    end(reason);
+}
+
+void AppDelegate::end(const QString &reason)
+{
+    if (m_terminating)
+        return;
     m_terminating = true;
+    // Queued behind the request (a connection, work a device posted): its
+    // objects are cleaned up now.
+    m_platform.modalRuns.dropHeld();
     m_platform.runLoop.cancelAll(this);
     applicationWillTerminate();
     if (m_terminationHandler)

@@ -35,7 +35,9 @@ public:
     // Runs applicationWillTerminate() once, tells the termination handler
     // and ends the run loop. Asked while an alert or panel is open, it
     // answers every open one with its default and ends the driver once they
-    // have unwound: never under an alert's caller.
+    // have unwound and what they held back has run: never under an alert's
+    // caller, and whatever arrives meanwhile. The first request's reason is
+    // the one told.
     void terminate(const QString &reason);
     // Told just before the run loop is asked to end.
     void setTerminationHandler(std::function<void(const QString &reason)> handler)
@@ -52,6 +54,8 @@ public:
     OVManager *manager() const;
 
 private:
+    void end(const QString &reason);
+
     platform::Platform &m_platform;
     std::function<void(const QString &)> m_terminationHandler;
     WindowObservers m_windowObservers;

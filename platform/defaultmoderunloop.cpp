@@ -60,6 +60,13 @@ void DefaultModeRunLoop::cameDue(const std::shared_ptr<Timer> &timer)
     // all of them, as a timer that the loop could not serve fires once late.
     if (timer->cancelled || timer->held)
         return;
+    if (m_runs.isEnding()) {
+        // The device services it belongs to are about to be cleaned up:
+        // queued behind the program's end, it would only wait there.
+        if (!timer->repeating)
+            m_timers.erase(timer->id);
+        return;
+    }
     timer->held = true;
     const std::weak_ptr<bool> alive = m_alive;
     // Outside a modal run with nothing waiting, deliver() runs this at once:

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/defaultmoderunloop.h"
+#include "platform/log.h"
 #include "platform/runloop.h"
 
 namespace platform {
@@ -16,7 +17,7 @@ ModalRuns::ModalRuns(RunLoop *runLoop)
 ModalRuns::~ModalRuns()
 {
     // What still waits goes while the timers' loop it may cancel on exists.
-    std::exchange(m_held, {}).clear();
+    dropHeld();
     if (m_runLoop)
         m_runLoop->cancelAll(this);
 }
@@ -76,8 +77,93 @@ void ModalRuns::deliver(std::function<void()> fn)
         fn();
         return;
     }
-    m_held.push_back(std::move(fn));
-    ++m_queued;
+    hold(std::move(fn), nullptr);
+}
+
+void ModalRuns::deliverReport(const void *source, const QString &name, std::function<void()> fn)
+{
+    if (m_ending)
+        return;
+    if (!isHolding()) {
+        fn();
+        return;
+    }
+    Source &held = m_sources[source];
+    if (held.name.isEmpty())
+        held.name = name;
+    hold(std::move(fn), source);
+}
+
+int ModalRuns::heldReportsOf(const void *source) const
+{
+    const auto it = m_sources.find(source);
+    return it == m_sources.end() ? 0 : int(it->second.reports.size());
+}
+
+void ModalRuns::hold(std::function<void()> fn, const void *source)
+{
+    m_held.push_back(Held { std::move(fn), source, m_sequence++ });
+    if (source)
+        m_sources[source].reports.push_back(std::prev(m_held.end()));
+    keepWithinBound(source);
+}
+
+void ModalRuns::keepWithinBound(const void *source)
+{
+    if (source && heldReportsOf(source) > kHeldReportsPerSource)
+        dropOldestReport(source);
+    while (m_held.size() > size_t(kHeldInTotal) && !m_sources.empty()) {
+        // The oldest report of all is the oldest of one device: a few
+        // devices at most to compare.
+        auto oldest = m_sources.begin();
+        for (auto it = m_sources.begin(); it != m_sources.end(); ++it) {
+            if (it->second.reports.front()->sequence < oldest->second.reports.front()->sequence)
+                oldest = it;
+        }
+        dropOldestReport(oldest->first);
+    }
+}
+
+void ModalRuns::dropOldestReport(const void *source)
+{
+    Source &held = m_sources.at(source);
+    if (!held.droppedSaid) {
+        held.droppedSaid = true;
+        qCInfo(lcPlatform, "%s: cannot hold every report during an alert: the oldest are dropped",
+            qPrintable(held.name));
+    }
+    const HeldList::iterator report = held.reports.front();
+    forget(report);
+    m_held.erase(report);
+}
+
+void ModalRuns::forget(HeldList::iterator held)
+{
+    if (!held->source)
+        return;
+    const auto it = m_sources.find(held->source);
+    Q_ASSERT(it != m_sources.end() && it->second.reports.front() == held);
+    it->second.reports.pop_front();
+    // The drop is said again should this device's reports pile up anew.
+    if (it->second.reports.empty())
+        m_sources.erase(it);
+}
+
+void ModalRuns::dropReportsOf(const void *source)
+{
+    const auto it = m_sources.find(source);
+    if (it == m_sources.end())
+        return;
+    const std::deque<HeldList::iterator> reports = std::move(it->second.reports);
+    m_sources.erase(it);
+    for (const HeldList::iterator &report : reports)
+        m_held.erase(report);
+}
+
+void ModalRuns::dropHeld()
+{
+    m_sources.clear();
+    std::exchange(m_held, {}).clear();
 }
 
 void ModalRuns::beginEnding()
@@ -125,7 +211,8 @@ void ModalRuns::flush()
     // A piece that opens a run of its own stops the rest here; that run's
     // end goes on with them.
     while (m_depth == 0 && !m_held.empty()) {
-        std::function<void()> fn = std::move(m_held.front());
+        std::function<void()> fn = std::move(m_held.front().fn);
+        forget(m_held.begin());
         m_held.pop_front();
         fn();
     }

@@ -2,10 +2,12 @@
 
 #include <deque>
 #include <functional>
+#include <list>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
-#include <QtGlobal>
+#include <QString>
 
 namespace platform {
 
@@ -23,6 +25,13 @@ class DefaultModeRunLoop;
 // Each run can be ended from outside with its default answer (an alert's
 // button 0, a panel cancelled): when the program ends, or when the window
 // that opened it goes. Main thread only.
+//
+// What waits is bounded: a device's input reports are the one kind of work
+// that may go. Past kHeldReportsPerSource reports of one device, or past
+// kHeldInTotal pieces of work of any kind, the oldest report goes (the
+// device's own, or the oldest of all); removals, connections, timers and the
+// program's end are never dropped. Two pens left in range while an alert
+// stays open would otherwise add some 400 pieces a second without end.
 class ModalRuns
 {
 public:
@@ -84,23 +93,42 @@ public:
         ModalRuns *m_runs;
     };
 
+    // The newest reports of one device: about 5 s of a pen in range (some
+    // 200 reports a second). An alert left open for an hour would otherwise
+    // replay an hour of strokes when it closes; the newest carry the pen's
+    // and keys' state as it stands.
+    static constexpr int kHeldReportsPerSource = 1024;
+    // Everything that waits: the newest reports of four devices, some 200
+    // bytes each with their copies, 0.8 MiB in all (bench_heldreports).
+    static constexpr int kHeldInTotal = 4 * kHeldReportsPerSource;
+
     // Runs fn now when no modal run is active and nothing waits before it;
-    // otherwise queues it behind what waits.
+    // otherwise queues it behind what waits. Never dropped.
     void deliver(std::function<void()> fn);
-    // The number of held-back pieces of work.
+    // An input report of `source` (a device; `name` says which in the log
+    // line of a drop), delivered as deliver() does, within the bound: past
+    // it the oldest reports go, said once per device until none of its
+    // reports waits. Once the program is ending it is dropped: it would only
+    // move a pen for a driver that is going.
+    void deliverReport(const void *source, const QString &name, std::function<void()> fn);
+    // The number of held-back pieces of work, reports included.
     int heldBack() const { return int(m_held.size()); }
+    // The number of held-back reports of source.
+    int heldReportsOf(const void *source) const;
+    // Drops the held-back reports of a source that goes: another device
+    // made at its address later must not be counted with them.
+    void dropReportsOf(const void *source);
     // Work handed over now would wait: a run is open, or what waited for
     // the last one has not all run yet.
     bool isHolding() const { return m_depth > 0 || !m_held.empty(); }
-    // How many pieces of work have waited so far: unchanged since a piece
-    // was handed over, nothing has been queued behind it.
-    quint64 queuedCount() const { return m_queued; }
-
     // Ends every open run with its default answer, innermost first, and from
     // now on every new run answers its default at once without opening: the
     // program ends once they have unwound.
     void beginEnding();
     bool isEnding() const { return m_ending; }
+    // The program ends now, before what still waits: work queued behind its
+    // end is dropped, as the objects it was for are being cleaned up.
+    void dropHeld();
     // Ends the open runs that belong to owner, innermost first.
     void endRunsOf(const void *owner);
 
@@ -108,12 +136,30 @@ public:
     void onSettled(std::function<void()> callback) { m_settled = std::move(callback); }
 
 private:
+    struct Held
+    {
+        std::function<void()> fn;
+        const void *source = nullptr; // a report's device; nullptr for other work
+        quint64 sequence = 0;
+    };
+    using HeldList = std::list<Held>;
+    struct Source
+    {
+        QString name;
+        std::deque<HeldList::iterator> reports; // oldest first
+        bool droppedSaid = false;
+    };
+
+    void hold(std::function<void()> fn, const void *source);
+    void keepWithinBound(const void *source);
+    void dropOldestReport(const void *source);
+    void forget(HeldList::iterator held);
     void settle();
     void flush();
 
     RunLoop *m_runLoop = nullptr;
     int m_depth = 0;
-    quint64 m_queued = 0;
+    quint64 m_sequence = 0;
     bool m_ending = false;
     bool m_flushPosted = false;
     std::vector<Scope *> m_open; // outermost first
@@ -123,7 +169,9 @@ private:
         int depth; // the depth at which the owner opens its run
     };
     std::vector<OwnerMark> m_owners;
-    std::deque<std::function<void()>> m_held;
+    // A list: reports leave it from the middle when the bound is passed.
+    HeldList m_held;
+    std::unordered_map<const void *, Source> m_sources; // those with reports held
     std::function<void()> m_settled;
     // Last: its held-back timers die before the queue that holds them.
     std::unique_ptr<DefaultModeRunLoop> m_defaultMode;

@@ -361,10 +361,12 @@ double Simulator::execute(const Command &c)
             scriptLog(c, QStringLiteral("cannot send report to %1: no such interface").arg(c.iface));
             break;
         }
-        deliverDeviceEvent([this, iface = c.iface, report = c.bytes] {
-            const auto *bytes = reinterpret_cast<const std::uint8_t *>(report.constData());
-            m_sim.hid.report(iface, std::span<const std::uint8_t>(bytes, size_t(report.size())));
-        });
+        // Within the bound on what an alert holds, as a device's reads are.
+        m_platform->modalRuns.deliverReport(
+            &m_reportSources[c.iface], c.iface, [this, iface = c.iface, report = c.bytes] {
+                const auto *bytes = reinterpret_cast<const std::uint8_t *>(report.constData());
+                m_sim.hid.report(iface, std::span<const std::uint8_t>(bytes, size_t(report.size())));
+            });
         break;
     }
     case CommandKind::Remove:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 
 #include <QHash>
@@ -120,6 +121,8 @@ private:
     // that key is present while any of its interfaces is.
     QHash<QString, QString> m_interfaceKeys;
     QHash<QString, int> m_keyInterfaces;
+    // One address per interface name: whose reports an alert holds.
+    std::map<QString, char> m_reportSources;
     // Last, so that the driver goes before the platform it runs on.
     std::unique_ptr<driver::AppDelegate> m_delegate;
 };

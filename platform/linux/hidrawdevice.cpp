@@ -21,12 +21,6 @@ constexpr size_t kMaxReport = 16384;
 // Reports read per wake-up; the rest wait for the next turn so a chatty pen
 // cannot starve the loop.
 constexpr int kReadsPerWakeUp = 64;
-// Reports held back while an alert is open: the newest ones, about 5 s of a
-// pen in range (some 200 reports a second). An alert left open for an hour
-// would otherwise hold three quarters of a million and replay an hour of
-// strokes when it closes; the newest carry the pen's and keys' state as it
-// stands.
-constexpr size_t kHeldReports = 1024;
 
 QString errorText(int error)
 {
@@ -71,6 +65,8 @@ HidrawDevice::HidrawDevice(HidrawNode node, HidSysCalls &calls)
 HidrawDevice::~HidrawDevice()
 {
     *m_alive = false;
+    if (m_modalRuns)
+        m_modalRuns->dropReportsOf(this);
     close();
 }
 
@@ -224,46 +220,16 @@ void HidrawDevice::readAvailable()
 
 void HidrawDevice::holdReport(quint32 reportId, std::span<const std::uint8_t> bytes)
 {
-    // Reports read while nothing else was queued behind the device's last
-    // batch join it; otherwise they start a batch behind what was queued
-    // since, so that each reaches the driver in its place: after the timers,
-    // answers and other devices' events that came before it.
-    if (m_heldReports.empty() || m_modalRuns->queuedCount() != m_batchQueuedAt) {
-        ++m_batch;
-        m_modalRuns->deliver([this, weak = std::weak_ptr<bool>(m_alive), batch = m_batch] {
-            if (!weak.expired())
-                deliverHeldReports(batch, weak);
+    // Each report waits in its own place, after the timers, answers and
+    // other devices' events that came before it.
+    m_modalRuns->deliverReport(this, m_node.devNode,
+        [this, alive = std::weak_ptr<bool>(m_alive), reportId,
+            copy = QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size()))] {
+            if (alive.expired() || !m_callback)
+                return;
+            const auto *data = reinterpret_cast<const std::uint8_t *>(copy.constData());
+            deliverReport(reportId, std::span<const std::uint8_t>(data, size_t(copy.size())));
         });
-        m_batchQueuedAt = m_modalRuns->queuedCount();
-    }
-    m_heldReports.push_back({ m_batch, reportId,
-        QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size())) });
-    if (m_heldReports.size() > kHeldReports) {
-        m_heldReports.pop_front();
-        if (!m_droppedHeld) {
-            m_droppedHeld = true;
-            qCInfo(lcLinux, "%s: cannot hold every report during an alert: the oldest are dropped",
-                qPrintable(m_node.devNode));
-        }
-    }
-}
-
-void HidrawDevice::deliverHeldReports(quint64 batch, const std::weak_ptr<bool> &alive)
-{
-    // A report's callback may open an alert; what it reads meanwhile joins a
-    // later batch, unless nothing else waited, and then this one.
-    while (!m_heldReports.empty() && m_heldReports.front().batch <= batch) {
-        const HeldReport report = std::move(m_heldReports.front());
-        m_heldReports.pop_front();
-        if (!m_callback)
-            continue;
-        const auto *data = reinterpret_cast<const std::uint8_t *>(report.bytes.constData());
-        deliverReport(report.reportId, std::span<const std::uint8_t>(data, size_t(report.bytes.size())));
-        if (alive.expired())
-            return;
-    }
-    if (m_heldReports.empty())
-        m_droppedHeld = false;
 }
 
 void HidrawDevice::deliverReport(quint32 reportId, std::span<const std::uint8_t> bytes)

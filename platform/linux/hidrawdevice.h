@@ -1,6 +1,5 @@
 #pragma once
 
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -52,7 +51,8 @@ public:
     // outlives the device); nullptr tells nobody.
     void setReportObserver(const std::function<void(const HidDevice *)> *observer) { m_observer = observer; }
     // Reports read during a modal run of `runs` reach the callback, copied,
-    // once it has ended (the newest 1024 of them).
+    // once it has ended (the newest of them, within the runs' bound); runs
+    // outlives the device, which drops what it still holds as it goes.
     void setModalRuns(ModalRuns *runs) { m_modalRuns = runs; }
     // Reports are delivered only while the owning manager is scheduled.
     void setDelivering(bool delivering);
@@ -78,7 +78,6 @@ private:
     void updateNotifier();
     void deliverReport(quint32 reportId, std::span<const std::uint8_t> bytes);
     void holdReport(quint32 reportId, std::span<const std::uint8_t> bytes);
-    void deliverHeldReports(quint64 batch, const std::weak_ptr<bool> &alive);
 
     HidrawNode m_node;
     HidSysCalls &m_calls;
@@ -94,17 +93,6 @@ private:
     const std::function<void(const HidDevice *)> *m_observer = nullptr;
     int m_maxLength = 0;
     ModalRuns *m_modalRuns = nullptr;
-    struct HeldReport
-    {
-        quint64 batch; // delivered by that batch's place in the modal runs' queue
-        quint32 reportId;
-        QByteArray bytes;
-    };
-    // Read during a modal run, to be delivered after it (the newest ones).
-    std::deque<HeldReport> m_heldReports;
-    quint64 m_batch = 0; // the newest batch queued
-    quint64 m_batchQueuedAt = 0; // the modal runs' queued count just after it
-    bool m_droppedHeld = false; // the oldest were dropped (said once)
     std::vector<std::uint8_t> m_buffer;
     // Cleared when the device is destroyed, so a read loop whose callback
     // ended the device stops there.

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <iterator>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -13,6 +14,8 @@ namespace platform::native {
 namespace {
 
 int s_signalPipe[2] = { -1, -1 };
+// What a desktop session sends as it ends, and a terminal's interrupt.
+constexpr int kSignals[] = { SIGTERM, SIGINT, SIGHUP };
 
 extern "C" void onSignal(int)
 {
@@ -44,10 +47,24 @@ SignalWatcher::SignalWatcher(std::function<void()> onTerminate)
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (int signal : { SIGTERM, SIGINT, SIGHUP })
-        ::sigaction(signal, &action, nullptr);
+    m_previous = std::make_unique<struct sigaction[]>(std::size(kSignals));
+    for (size_t i = 0; i < std::size(kSignals); ++i)
+        ::sigaction(kSignals[i], &action, &m_previous[i]);
 }
 
-SignalWatcher::~SignalWatcher() = default;
+SignalWatcher::~SignalWatcher()
+{
+    // The handlers go before the pipe they write to.
+    if (m_previous) {
+        for (size_t i = 0; i < std::size(kSignals); ++i)
+            ::sigaction(kSignals[i], &m_previous[i], nullptr);
+    }
+    m_notifier.reset();
+    for (int &fd : s_signalPipe) {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+}
 
 } // namespace platform::native

@@ -6,10 +6,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QtEndian>
 
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "fakehidcalls.h"
 #include "hidfixture.h"
 #include "platform/linux/hidrawdevice.h"
 #include "platform/linux/hidrawmanager.h"
@@ -35,108 +37,6 @@ namespace {
 constexpr int kVendor = 0x3A8F;
 constexpr int kTevraM = 0x1104;
 constexpr int kSorvi22 = 0x1113;
-
-// System calls over socket pairs: every opened node is one end of a
-// SOCK_SEQPACKET pair, so a report written to the other end is read back as
-// one report, as from hidraw. Errors are injected per path.
-class FakeCalls : public HidSysCalls
-{
-public:
-    struct Sent
-    {
-        QString path;
-        bool feature;
-        QByteArray bytes;
-    };
-
-    std::map<QString, int> openErrors; // path -> errno
-    std::map<QString, int> grabErrors; // event node -> errno
-    int writeError = 0;
-    int readError = 0; // answered by every read once set: the node is gone
-    QByteArray nodeDescriptor; // what the node answers when asked for its descriptor
-
-    std::map<int, QString> open_; // our fd -> path
-    std::map<QString, int> peers; // path -> the test's end
-    QStringList grabbed;
-    std::vector<Sent> sent;
-
-    ~FakeCalls() override
-    {
-        for (const auto &[path, fd] : peers)
-            ::close(fd);
-        for (const auto &[fd, path] : open_)
-            ::close(fd);
-    }
-
-    int open(const char *path, int) override
-    {
-        const QString name = QString::fromLocal8Bit(path);
-        if (auto it = openErrors.find(name); it != openErrors.end())
-            return -it->second;
-        int pair[2];
-        if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, pair) != 0)
-            return -errno;
-        open_[pair[0]] = name;
-        if (auto old = peers.find(name); old != peers.end())
-            ::close(old->second);
-        peers[name] = pair[1];
-        return pair[0];
-    }
-    int close(int fd) override
-    {
-        open_.erase(fd);
-        return ::close(fd) == 0 ? 0 : -errno;
-    }
-    ssize_t read(int fd, void *buffer, size_t length) override
-    {
-        if (readError)
-            return -readError;
-        const ssize_t result = ::read(fd, buffer, length);
-        return result < 0 ? -errno : result;
-    }
-    ssize_t write(int fd, const void *buffer, size_t length) override
-    {
-        if (writeError)
-            return -writeError;
-        sent.push_back(
-            { open_[fd], false, QByteArray(static_cast<const char *>(buffer), qsizetype(length)) });
-        return ssize_t(length);
-    }
-    int grab(int fd) override
-    {
-        const QString path = open_[fd];
-        if (auto it = grabErrors.find(path); it != grabErrors.end())
-            return -it->second;
-        grabbed.append(path);
-        return 0;
-    }
-    int reportDescriptor(int, std::vector<std::uint8_t> *descriptor) override
-    {
-        if (nodeDescriptor.isEmpty())
-            return -EINVAL;
-        descriptor->assign(nodeDescriptor.begin(), nodeDescriptor.end());
-        return 0;
-    }
-    int sendFeature(int fd, const std::uint8_t *report, size_t length) override
-    {
-        sent.push_back(
-            { open_[fd], true, QByteArray(reinterpret_cast<const char *>(report), qsizetype(length)) });
-        return 0;
-    }
-
-    QStringList openPaths() const
-    {
-        QStringList paths;
-        for (const auto &[fd, path] : open_)
-            paths.append(path);
-        paths.sort();
-        return paths;
-    }
-    void sendReport(const QString &path, const QByteArray &bytes) const
-    {
-        QVERIFY(::write(peers.at(path), bytes.constData(), size_t(bytes.size())) == bytes.size());
-    }
-};
 
 QByteArray bytesOf(std::span<const std::uint8_t> bytes)
 {
@@ -169,6 +69,8 @@ private slots:
     void hotPlug();
     void heldBackDuringAnAlert();
     void heldBackReportsAreTheNewest();
+    void twoPensHeldWithinTheBound();
+    void removedDeviceTakesItsHeldReports();
     void eventNodesAddedLaterAreSeized();
     void realHidrawNodes();
 
@@ -620,6 +522,25 @@ namespace {
 int g_dropLines = 0;
 QtMessageHandler g_testHandler = nullptr;
 
+// Counts them while it lives.
+struct DropLines
+{
+    DropLines()
+    {
+        g_dropLines = 0;
+        g_testHandler = qInstallMessageHandler(
+            [](QtMsgType type, const QMessageLogContext &context, const QString &text) {
+                if (text.contains(QLatin1String("cannot hold every report")))
+                    ++g_dropLines;
+                g_testHandler(type, context, text);
+            });
+    }
+    ~DropLines() { qInstallMessageHandler(g_testHandler); }
+    DropLines(const DropLines &) = delete;
+    DropLines &operator=(const DropLines &) = delete;
+    int count() const { return g_dropLines; }
+};
+
 } // namespace
 
 // A pen left in range while an alert stays open: the newest 1024 reports
@@ -647,13 +568,7 @@ void TestHidrawManager::heldBackReportsAreTheNewest()
     };
     QTest::ignoreMessage(QtInfoMsg,
         QRegularExpression("hidraw1: cannot hold every report during an alert: the oldest are dropped$"));
-    g_dropLines = 0;
-    g_testHandler
-        = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &text) {
-              if (text.contains(QLatin1String("cannot hold every report")))
-                  ++g_dropLines;
-              g_testHandler(type, context, text);
-          });
+    const DropLines dropLines;
     {
         const ModalRuns::Scope alert(&runs);
         for (int n = 0; n < 1100; ++n) {
@@ -666,8 +581,7 @@ void TestHidrawManager::heldBackReportsAreTheNewest()
         }
         QVERIFY(order.isEmpty());
     }
-    qInstallMessageHandler(g_testHandler);
-    QCOMPARE(g_dropLines, 1);
+    QCOMPARE(dropLines.count(), 1);
     QStringList expected;
     for (int n = 1100 - 1024; n < 1100; ++n) {
         if (n == 1050)
@@ -675,6 +589,102 @@ void TestHidrawManager::heldBackReportsAreTheNewest()
         expected << QString::number(n);
     }
     QCOMPARE(order, expected);
+    m_system->setModalRuns(nullptr);
+}
+
+// Two pens in range while an alert stays open, each read between two reads
+// of the other: a million reads, and what waits stays within the bound all
+// along. Once the alert has closed the newest reports of both arrive, in
+// the order they were read, the drop said once per device.
+void TestHidrawManager::twoPensHeldWithinTheBound()
+{
+    ModalRuns runs;
+    m_system->setModalRuns(&runs);
+    HidrawDevice *tablet = nullptr;
+    const auto made = managerWithTablet(&tablet);
+    QVERIFY(tablet);
+    const QString display = m_sysfs->add(
+        { "hidraw2", 3, kVendor, kSorvi22, "Sorvi 22", "", hidFixture("vendor-tablet.hex"), {} });
+    made->nodeAdded(display, dev("hidraw2"));
+    QCOMPARE(m_matched.size(), 2);
+    auto *pen = static_cast<HidrawDevice *>(m_matched[1]);
+    QStringList delivered;
+    for (HidrawDevice *device : { tablet, pen }) {
+        device->registerInputReportCallback(
+            [&delivered, device, tablet](const InputReport &report) {
+                delivered << QStringLiteral("%1 %2")
+                                 .arg(device == tablet ? 't' : 'p')
+                                 .arg(bytesOf(report.bytes).mid(2, 4).toHex().toUInt(nullptr, 16));
+            },
+            64);
+    }
+    for (const char *node : { "hidraw1", "hidraw2" })
+        QTest::ignoreMessage(QtInfoMsg,
+            QRegularExpression(QStringLiteral("%1: cannot hold every report during an alert: the oldest "
+                                              "are dropped$")
+                                   .arg(QLatin1String(node))));
+    const DropLines dropLines;
+
+    constexpr int kReads = 500000; // per device
+    QByteArray report = QByteArray::fromHex("02A10000000040506070");
+    {
+        const ModalRuns::Scope alert(&runs);
+        for (int n = 0; n < kReads; ++n) {
+            qToBigEndian(quint32(n), report.data() + 2);
+            m_calls->sendReport(dev("hidraw1"), report);
+            tablet->readAvailable();
+            m_calls->sendReport(dev("hidraw2"), report);
+            pen->readAvailable();
+            if (runs.heldBack() > ModalRuns::kHeldInTotal
+                || runs.heldReportsOf(tablet) > ModalRuns::kHeldReportsPerSource
+                || runs.heldReportsOf(pen) > ModalRuns::kHeldReportsPerSource)
+                QFAIL(qPrintable(QStringLiteral("after %1 reads of each: %2 held, %3 and %4 reports")
+                                     .arg(n + 1)
+                                     .arg(runs.heldBack())
+                                     .arg(runs.heldReportsOf(tablet))
+                                     .arg(runs.heldReportsOf(pen))));
+        }
+        QVERIFY(delivered.isEmpty());
+    }
+    QCOMPARE(dropLines.count(), 2);
+    QStringList expected;
+    for (int n = kReads - ModalRuns::kHeldReportsPerSource; n < kReads; ++n)
+        expected << QStringLiteral("t %1").arg(n) << QStringLiteral("p %1").arg(n);
+    QCOMPARE(delivered, expected);
+    QCOMPARE(runs.heldBack(), 0);
+    m_system->setModalRuns(nullptr);
+}
+
+// Unplugged while an alert is open and its pen still reporting: once its
+// held-back removal has run, nothing of it waits any more, so that a device
+// plugged in later, made where it was, is not counted with its reports.
+void TestHidrawManager::removedDeviceTakesItsHeldReports()
+{
+    ModalRuns runs;
+    m_system->setModalRuns(&runs);
+    HidrawDevice *device = nullptr;
+    const auto made = managerWithTablet(&device);
+    QVERIFY(device);
+    QList<QByteArray> reports;
+    device->registerInputReportCallback(
+        [&](const InputReport &report) { reports.append(bytesOf(report.bytes)); }, 64);
+    const QByteArray pen = QByteArray::fromHex("02A10010203040506070");
+    int heldAfterRemoval = -1;
+    {
+        const ModalRuns::Scope alert(&runs);
+        m_calls->sendReport(dev("hidraw1"), pen);
+        device->readAvailable();
+        made->nodeRemoved(QString(), dev("hidraw1"));
+        runs.deliver([&] { heldAfterRemoval = runs.heldBack(); });
+        // Read before udev's removal reached the program.
+        m_calls->sendReport(dev("hidraw1"), pen);
+        m_calls->sendReport(dev("hidraw1"), pen);
+        device->readAvailable();
+        QCOMPARE(runs.heldBack(), 5);
+    }
+    QCOMPARE(reports, QList<QByteArray> { pen });
+    QCOMPARE(m_removed.size(), 1);
+    QCOMPARE(heldAfterRemoval, 0);
     m_system->setModalRuns(nullptr);
 }
 

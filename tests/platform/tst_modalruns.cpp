@@ -20,6 +20,8 @@ private slots:
     void timersDueDuringARunWaitForIt();
     void postedWorkWhoseTurnComesInARunWaitsForIt();
     void heldWorkGoesBeforeTheTimersLoop();
+    void manyPensStayWithinTheBound();
+    void reportsArrivingAsTheProgramEndsAreDropped();
 };
 
 // The fault this guards against: work done as the run ends would still run
@@ -242,6 +244,84 @@ void TestModalRuns::heldWorkGoesBeforeTheTimersLoop()
     }
     QCOMPARE(runs->heldBack(), 1);
     runs.reset();
+}
+
+// Eight pens in range, read in turn, while a run stays open, a removal and
+// a timer coming between their reports: no more than the total waits at
+// any time, the oldest reports of all go, and neither the removal nor the
+// timer is lost.
+void TestModalRuns::manyPensStayWithinTheBound()
+{
+    SimRunLoop loop;
+    ModalRuns runs(&loop);
+    constexpr int kPens = 8;
+    constexpr int kReadsEach = 1000;
+    const char pens[kPens] = {};
+    QStringList delivered;
+    QTest::ignoreMessage(
+        QtInfoMsg, "pen 0: cannot hold every report during an alert: the oldest are dropped");
+    for (int pen = 1; pen < kPens; ++pen)
+        QTest::ignoreMessage(QtInfoMsg,
+            qPrintable(
+                QStringLiteral("pen %1: cannot hold every report during an alert: the oldest are dropped")
+                    .arg(pen)));
+    {
+        const ModalRuns::Scope run(&runs);
+        for (int n = 0; n < kReadsEach; ++n) {
+            for (int pen = 0; pen < kPens; ++pen) {
+                const QString report = QStringLiteral("%1:%2").arg(pen).arg(n);
+                runs.deliverReport(&pens[pen], QStringLiteral("pen %1").arg(pen),
+                    [&delivered, report] { delivered << report; });
+            }
+            if (n == 10)
+                runs.deliver([&] { delivered << QStringLiteral("removal"); });
+            if (n == 900)
+                runs.defaultModeLoop().after(0, this, [&] { delivered << QStringLiteral("timer"); });
+            loop.drain();
+            QVERIFY2(runs.heldBack() <= ModalRuns::kHeldInTotal, qPrintable(QString::number(n)));
+        }
+    }
+    loop.drain();
+    QCOMPARE(runs.heldBack(), 0);
+    QCOMPARE(delivered.size(), ModalRuns::kHeldInTotal);
+    // The removal first, then the newest reports of every pen in the order
+    // they were read, the timer in its place.
+    QStringList expected { QStringLiteral("removal") };
+    int read = kPens * kReadsEach - (ModalRuns::kHeldInTotal - 2);
+    for (; read < kPens * kReadsEach; ++read) {
+        expected << QStringLiteral("%1:%2").arg(read % kPens).arg(read / kPens);
+        if (read == kPens * 900 + kPens - 1)
+            expected << QStringLiteral("timer");
+    }
+    QCOMPARE(delivered, expected);
+}
+
+// Once the program is ending a report would only move a pen for a driver
+// that is going: it is dropped, held or not, while other work still waits;
+// at the end what still waits is dropped with it.
+void TestModalRuns::reportsArrivingAsTheProgramEndsAreDropped()
+{
+    SimRunLoop loop;
+    ModalRuns runs(&loop);
+    const char pen = 0;
+    QStringList delivered;
+    std::optional<ModalRuns::Scope> run(std::in_place, &runs);
+    runs.deliverReport(&pen, QStringLiteral("pen"), [&] { delivered << QStringLiteral("before"); });
+    runs.beginEnding();
+    QVERIFY(run->endedFromOutside());
+    runs.deliver([&] {
+        delivered << QStringLiteral("end");
+        runs.dropHeld();
+    });
+    runs.deliverReport(&pen, QStringLiteral("pen"), [&] { delivered << QStringLiteral("after"); });
+    runs.deliver([&] { delivered << QStringLiteral("connection after the end"); });
+    QCOMPARE(runs.heldBack(), 3);
+    run.reset();
+    loop.drain();
+    QCOMPARE(delivered, (QStringList { "before", "end" }));
+    QCOMPARE(runs.heldBack(), 0);
+    runs.deliverReport(&pen, QStringLiteral("pen"), [&] { delivered << QStringLiteral("later"); });
+    QCOMPARE(delivered.size(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestModalRuns)

@@ -196,6 +196,8 @@ private slots:
     void deviceEventsWaitForTheAlert_data();
     void deviceEventsWaitForTheAlert();
     void quitRequestAnswersTheAlertFirst();
+    void quitEndsTheDriverWhilePensReport_data();
+    void quitEndsTheDriverWhilePensReport();
     void windowClosedDuringItsAlert_data();
     void windowClosedDuringItsAlert();
     void deviceTimersWaitForTheAlert_data();
@@ -326,6 +328,75 @@ void TestModalRun::quitRequestAnswersTheAlertFirst()
     // was due: the removed device's with its removal, the other's with the
     // termination, each before the "exit" line.
     for (const Model model : { Model::TevraM, Model::TevraN4 }) {
+        QVariantMap saved;
+        const qsizetype written = lastWriteOf(run, model, &saved);
+        QVERIFY2(written > closed && written < run.lines.size() - 1, qPrintable(store::devKeyFor(model)));
+        const QVariant tips = saved.value(store::OVCFGPenKey).toMap().value(store::OVCFGTips);
+        QVERIFY2(tips.typeId() == QMetaType::Bool && !tips.toBool(), qPrintable(store::devKeyFor(model)));
+    }
+}
+
+namespace {
+
+// Both pens in range, moving: one report of each interface, then 5 ms.
+QString pensReporting(int count, bool waits)
+{
+    QString script;
+    for (int i = 0; i < count; ++i) {
+        const QString x = QStringLiteral("%1").arg(0x10 + i % 0xE0, 2, 16, QLatin1Char('0'));
+        script += QStringLiteral("report vendor 02 A0 %1 2A 00 10 00 00 00 00\n"
+                                 "report other 02 A0 %1 2B 00 11 00 00 00 00\n")
+                      .arg(x);
+        if (waits)
+            script += QStringLiteral("wait 0.005\n");
+    }
+    return script;
+}
+
+} // namespace
+
+void TestModalRun::quitEndsTheDriverWhilePensReport_data()
+{
+    QTest::addColumn<bool>("waits"); // the reports after the quit come every 5 ms, or in one burst
+
+    QTest::newRow("reports every 5 ms after the quit") << true;
+    QTest::newRow("a burst of reports after the quit") << false;
+}
+
+// A Tevra M and a Tevra S report every 5 ms while the Tevra M's diagnostics
+// update alert is held open; the settings application changes both
+// devices' settings, then asks the driver to quit. The alert closes at the
+// request, the reports it held reach the driver, the changes are written,
+// and the driver ends then, whatever the pens send after the request.
+void TestModalRun::quitEndsTheDriverWhilePensReport()
+{
+    QFETCH(bool, waits);
+    Run run;
+    runSimulatorTwice(QStringLiteral("display 1 0 0 1920 1080 main\nalert 0 after 30\n"
+                                     "connect other \"Tevra S\" page=FF0A product=\"Tevra S\"\n")
+            + diagnosticsUpdate() + pensReporting(200, true) + tipsOff(Model::TevraM) + tipsOff(Model::TevraS)
+            + pensReporting(200, true) + QStringLiteral("quit\n") + pensReporting(400, waits)
+            + QStringLiteral("wait 1\n"),
+        &run);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(!run.err.contains("Sanitizer"), run.err.constData());
+    const qsizetype opened = run.indexOf(QStringLiteral("alert"));
+    const qsizetype closed = run.indexOf(QStringLiteral("alertClosed"));
+    QVERIFY2(opened >= 0 && closed > opened, run.out.constData());
+    QCOMPARE(run.lines[closed].value.toObject().value(QLatin1String("button")).toInt(-1), 0);
+    // Nothing the pens sent reached the driver while the alert was open;
+    // what it held moves the pointer after it.
+    for (qsizetype i = opened; i < closed; ++i)
+        QVERIFY2(run.lines[i].key != QLatin1String("post"), run.lines[i].raw.constData());
+    const qsizetype moved = run.indexOf(QStringLiteral("post"), closed);
+    QVERIFY2(moved > closed, run.out.constData());
+    const Line &exit = run.lines.last();
+    QCOMPARE(exit.key, QStringLiteral("exit"));
+    QCOMPARE(exit.value.toString(), QStringLiteral("quit request"));
+    QCOMPARE(exit.t, run.lines[closed].t);
+    // Both changes are written before the "exit" line.
+    for (const Model model : { Model::TevraM, Model::TevraS }) {
         QVariantMap saved;
         const qsizetype written = lastWriteOf(run, model, &saved);
         QVERIFY2(written > closed && written < run.lines.size() - 1, qPrintable(store::devKeyFor(model)));
