@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QCollator>
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
@@ -12,9 +13,6 @@
 namespace keyactions {
 
 namespace {
-
-// Enough for any desktop; a folder holding more is not searched further.
-constexpr int kMaxEntriesSearched = 4000;
 
 using platform::xdgDataFolders;
 
@@ -56,7 +54,8 @@ std::optional<AppEntry> readAppEntry(const QString &path, const QStringList &lan
     if (!path.endsWith(QLatin1String(".desktop"))) {
         if (!isExecutableFile(info))
             return std::nullopt;
-        const QString name = info.fileName();
+        // An AppImage's window shows the application's name, not the file's.
+        const QString name = platform::appImageName(info.fileName());
         return AppEntry { name, name, QString(), info.absoluteFilePath() };
     }
     const std::optional<QHash<QString, QString>> entry = platform::readDesktopEntry(path);
@@ -73,22 +72,53 @@ std::optional<AppEntry> readAppEntry(const QString &path, const QStringList &lan
     return app;
 }
 
-std::optional<AppEntry> findAppEntry(const QString &identifier, const QStringList &languages)
+std::optional<AppEntry> findAppEntry(
+    const QString &identifier, const QStringList &languages, const QString &iconPath)
 {
     if (identifier.isEmpty())
         return std::nullopt;
-    int searched = 0;
-    for (const QString &folder : applicationsFolders()) {
-        const QStringList names = QDir(folder).entryList({ QStringLiteral("*.desktop") }, QDir::Files, QDir::Name);
-        for (const QString &name : names) {
-            if (++searched > kMaxEntriesSearched)
-                return std::nullopt;
-            const std::optional<AppEntry> app = readAppEntry(folder + u'/' + name, languages);
-            if (app && app->identifier == identifier)
-                return app;
-        }
+    std::optional<AppEntry> first;
+    platform::DesktopApplications installed;
+    for (const platform::DesktopApplication &entry : installed.applications()) {
+        if (entry.identifier != identifier)
+            continue;
+        std::optional<AppEntry> app = readAppEntry(entry.path, languages);
+        if (!app || app->identifier != identifier)
+            continue;
+        if (iconPath.isEmpty() || app->iconPath == iconPath)
+            return app;
+        if (!first)
+            first = app;
     }
-    return std::nullopt;
+    return first;
+}
+
+std::vector<AppEntry> installedApplications(const QStringList &languages)
+{
+    std::vector<AppEntry> apps;
+    platform::DesktopApplications installed;
+    for (const platform::DesktopApplication &entry : installed.applications()) {
+        if (entry.hidden)
+            continue;
+        if (std::optional<AppEntry> app = readAppEntry(entry.path, languages))
+            apps.push_back(std::move(*app));
+    }
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    collator.setNumericMode(true);
+    std::stable_sort(apps.begin(), apps.end(),
+        [&collator](const AppEntry &a, const AppEntry &b) { return collator.compare(a.title, b.title) < 0; });
+    return apps;
+}
+
+QIcon applicationIcon(const QString &iconPath)
+{
+    if (!iconPath.isEmpty() && QFileInfo(iconPath).isFile()) {
+        QIcon icon(iconPath);
+        if (!icon.isNull())
+            return icon;
+    }
+    return QIcon::fromTheme(QStringLiteral("application-x-executable"));
 }
 
 QString iconFilePath(const QString &icon)
