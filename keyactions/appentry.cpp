@@ -36,9 +36,11 @@ int sizeScore(const QString &folder)
     return size;
 }
 
+const char *const kPictureSuffixes[] = { ".svg", ".png", ".xpm" };
+
 QString pictureIn(const QString &folder, const QString &name)
 {
-    for (const char *suffix : { ".svg", ".png", ".xpm" }) {
+    for (const char *suffix : kPictureSuffixes) {
         const QString path = folder + u'/' + name + QLatin1String(suffix);
         if (QFileInfo(path).isFile())
             return path;
@@ -46,9 +48,111 @@ QString pictureIn(const QString &folder, const QString &name)
     return QString();
 }
 
-} // namespace
+// The pictures of the icon themes, each folder listed once: a list of
+// applications looks up hundreds of names, and a theme holds hundreds of
+// folders.
+class IconIndex
+{
+public:
+    IconIndex()
+    {
+        QStringList bases;
+        for (const QString &data : xdgDataFolders())
+            bases << data + QStringLiteral("/icons");
+        bases << QDir::homePath() + QStringLiteral("/.icons");
+        QStringList themes;
+        if (!QIcon::themeName().isEmpty())
+            themes << QIcon::themeName();
+        if (!themes.contains(QLatin1String("hicolor")))
+            themes << QStringLiteral("hicolor");
+        for (const QString &theme : std::as_const(themes)) {
+            QHash<QString, Picture> &pictures = m_themes.emplace_back();
+            for (const QString &base : std::as_const(bases))
+                addTheme(QDir(base + u'/' + theme), pictures);
+        }
+    }
 
-std::optional<AppEntry> readAppEntry(const QString &path, const QStringList &languages)
+    // The largest picture of that name in the first theme that has one.
+    QString find(const QString &icon) const
+    {
+        for (const QHash<QString, Picture> &pictures : m_themes) {
+            if (const auto it = pictures.constFind(icon); it != pictures.constEnd())
+                return it->path;
+        }
+        return QString();
+    }
+
+private:
+    struct Picture
+    {
+        int score = -1;
+        QString path;
+    };
+
+    static void addTheme(const QDir &themeDir, QHash<QString, Picture> &pictures)
+    {
+        if (!themeDir.exists())
+            return;
+        QStringList filters;
+        for (const char *suffix : kPictureSuffixes)
+            filters << QLatin1Char('*') + QLatin1String(suffix);
+        // Themes lay out "SIZE/CONTEXT" (hicolor) or "CONTEXT/SIZE".
+        for (const QString &first : themeDir.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            const QDir firstDir(themeDir.filePath(first));
+            for (const QString &second : firstDir.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                const QDir folder(firstDir.filePath(second));
+                const int score = std::max(sizeScore(first), sizeScore(second));
+                // In one folder an SVG before a PNG before an XPM, as the
+                // first found of a larger size before any smaller one.
+                QStringList files = folder.entryList(filters, QDir::Files);
+                std::stable_sort(files.begin(), files.end(), [](const QString &a, const QString &b) {
+                    return suffixRank(a) < suffixRank(b);
+                });
+                for (const QString &file : std::as_const(files)) {
+                    const QString name = file.left(file.lastIndexOf(u'.'));
+                    Picture &best = pictures[name];
+                    if (score > best.score)
+                        best = Picture { score, folder.filePath(file) };
+                }
+            }
+        }
+    }
+
+    static int suffixRank(const QString &file)
+    {
+        int rank = 0;
+        for (const char *suffix : kPictureSuffixes) {
+            if (file.endsWith(QLatin1String(suffix)))
+                return rank;
+            ++rank;
+        }
+        return rank;
+    }
+
+    std::vector<QHash<QString, Picture>> m_themes;
+};
+
+// index: the themes' pictures, for an icon given by name.
+QString iconFileIn(const IconIndex *index, const QString &icon)
+{
+    if (icon.isEmpty())
+        return QString();
+    if (QFileInfo(icon).isAbsolute())
+        return QFileInfo(icon).isFile() ? icon : QString();
+    // A name never climbs out of the themes.
+    if (icon.contains(u'/'))
+        return QString();
+    if (const QString found = index ? index->find(icon) : QString(); !found.isEmpty())
+        return found;
+    for (const QString &data : xdgDataFolders()) {
+        const QString found = pictureIn(data + QStringLiteral("/pixmaps"), icon);
+        if (!found.isEmpty())
+            return found;
+    }
+    return QString();
+}
+
+std::optional<AppEntry> readAppEntryWith(const QString &path, const QStringList &languages, const IconIndex *icons)
 {
     const QFileInfo info(path);
     if (!path.endsWith(QLatin1String(".desktop"))) {
@@ -67,9 +171,17 @@ std::optional<AppEntry> readAppEntry(const QString &path, const QStringList &lan
     app.identifier = platform::desktopEntryIdentifier(*entry);
     if (app.title.isEmpty() || app.identifier.isEmpty())
         return std::nullopt;
-    app.iconPath = iconFilePath(entry->value(QStringLiteral("Icon")).trimmed());
+    const QString icon = entry->value(QStringLiteral("Icon")).trimmed();
+    app.iconPath = icons ? iconFileIn(icons, icon) : iconFilePath(icon);
     app.launchPath = info.absoluteFilePath();
     return app;
+}
+
+} // namespace
+
+std::optional<AppEntry> readAppEntry(const QString &path, const QStringList &languages)
+{
+    return readAppEntryWith(path, languages, nullptr);
 }
 
 std::optional<AppEntry> findAppEntry(
@@ -79,10 +191,11 @@ std::optional<AppEntry> findAppEntry(
         return std::nullopt;
     std::optional<AppEntry> first;
     platform::DesktopApplications installed;
+    const IconIndex icons;
     for (const platform::DesktopApplication &entry : installed.applications()) {
         if (entry.identifier != identifier)
             continue;
-        std::optional<AppEntry> app = readAppEntry(entry.path, languages);
+        std::optional<AppEntry> app = readAppEntryWith(entry.path, languages, &icons);
         if (!app || app->identifier != identifier)
             continue;
         if (iconPath.isEmpty() || app->iconPath == iconPath)
@@ -97,10 +210,11 @@ std::vector<AppEntry> installedApplications(const QStringList &languages)
 {
     std::vector<AppEntry> apps;
     platform::DesktopApplications installed;
+    const IconIndex icons;
     for (const platform::DesktopApplication &entry : installed.applications()) {
         if (entry.hidden)
             continue;
-        if (std::optional<AppEntry> app = readAppEntry(entry.path, languages))
+        if (std::optional<AppEntry> app = readAppEntryWith(entry.path, languages, &icons))
             apps.push_back(std::move(*app));
     }
     QCollator collator;
@@ -123,55 +237,11 @@ QIcon applicationIcon(const QString &iconPath)
 
 QString iconFilePath(const QString &icon)
 {
-    if (icon.isEmpty())
-        return QString();
-    if (QFileInfo(icon).isAbsolute())
-        return QFileInfo(icon).isFile() ? icon : QString();
-    // A name never climbs out of the themes.
-    if (icon.contains(u'/'))
-        return QString();
-
-    QStringList bases;
-    for (const QString &data : xdgDataFolders())
-        bases << data + QStringLiteral("/icons");
-    bases << QDir::homePath() + QStringLiteral("/.icons");
-    QStringList themes;
-    if (!QIcon::themeName().isEmpty())
-        themes << QIcon::themeName();
-    if (!themes.contains(QLatin1String("hicolor")))
-        themes << QStringLiteral("hicolor");
-
-    for (const QString &theme : std::as_const(themes)) {
-        QString best;
-        int bestScore = -1;
-        for (const QString &base : std::as_const(bases)) {
-            const QDir themeDir(base + u'/' + theme);
-            if (!themeDir.exists())
-                continue;
-            // Themes lay out "SIZE/CONTEXT" (hicolor) or "CONTEXT/SIZE".
-            for (const QString &first : themeDir.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-                const QDir firstDir(themeDir.filePath(first));
-                for (const QString &second : firstDir.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-                    const QString found = pictureIn(firstDir.filePath(second), icon);
-                    if (found.isEmpty())
-                        continue;
-                    const int score = std::max(sizeScore(first), sizeScore(second));
-                    if (score > bestScore) {
-                        bestScore = score;
-                        best = found;
-                    }
-                }
-            }
-        }
-        if (!best.isEmpty())
-            return best;
-    }
-    for (const QString &data : xdgDataFolders()) {
-        const QString found = pictureIn(data + QStringLiteral("/pixmaps"), icon);
-        if (!found.isEmpty())
-            return found;
-    }
-    return QString();
+    // A path is answered without reading the themes.
+    if (icon.isEmpty() || icon.contains(u'/'))
+        return iconFileIn(nullptr, icon);
+    const IconIndex index;
+    return iconFileIn(&index, icon);
 }
 
 } // namespace keyactions
