@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QCollator>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
@@ -48,28 +49,36 @@ QString pictureIn(const QString &folder, const QString &name)
     return QString();
 }
 
-// The pictures of the icon themes, each folder listed once: a list of
-// applications looks up hundreds of names, and a theme holds hundreds of
-// folders.
+// The pictures of the icon themes, each folder listed once and read again
+// only when one of them has changed: a list of applications looks up
+// hundreds of names, and a theme holds hundreds of folders.
 class IconIndex
 {
 public:
-    IconIndex()
+    // The index of the themes as they stand (main thread only); as they
+    // stood at its start while a Hold lives.
+    static const IconIndex &current()
     {
-        QStringList bases;
-        for (const QString &data : xdgDataFolders())
-            bases << data + QStringLiteral("/icons");
-        bases << QDir::homePath() + QStringLiteral("/.icons");
-        QStringList themes;
-        if (!QIcon::themeName().isEmpty())
-            themes << QIcon::themeName();
-        if (!themes.contains(QLatin1String("hicolor")))
-            themes << QStringLiteral("hicolor");
-        for (const QString &theme : std::as_const(themes)) {
-            QHash<QString, Picture> &pictures = m_themes.emplace_back();
-            for (const QString &base : std::as_const(bases))
-                addTheme(QDir(base + u'/' + theme), pictures);
+        static std::optional<IconIndex> index;
+        if (index && s_held > 0)
+            return *index;
+        const QStringList themes = themeFolders();
+        if (!index || index->m_themeFolders != themes || index->folderTimes() != index->m_times)
+            index.emplace(themes);
+        return *index;
+    }
+
+    explicit IconIndex(const QStringList &themeFolders)
+        : m_themeFolders(themeFolders)
+    {
+        m_themes.emplace_back();
+        for (const QString &folder : themeFolders) {
+            if (folder.isEmpty())
+                m_themes.emplace_back();
+            else
+                addTheme(QDir(folder), m_themes.back());
         }
+        m_times = folderTimes();
     }
 
     // The largest picture of that name in the first theme that has one.
@@ -89,8 +98,40 @@ private:
         QString path;
     };
 
-    static void addTheme(const QDir &themeDir, QHash<QString, Picture> &pictures)
+    // Each theme's folders in the data folders and ~/.icons, the desktop's
+    // theme before "hicolor"; an empty entry between two themes.
+    static QStringList themeFolders()
     {
+        QStringList bases;
+        for (const QString &data : xdgDataFolders())
+            bases << data + QStringLiteral("/icons");
+        bases << QDir::homePath() + QStringLiteral("/.icons");
+        QStringList themes;
+        if (!QIcon::themeName().isEmpty())
+            themes << QIcon::themeName();
+        if (!themes.contains(QLatin1String("hicolor")))
+            themes << QStringLiteral("hicolor");
+        QStringList folders;
+        for (const QString &theme : std::as_const(themes)) {
+            for (const QString &base : std::as_const(bases))
+                folders << base + u'/' + theme;
+            folders << QString();
+        }
+        return folders;
+    }
+
+    // An install or removal changes the time of the folder it changes.
+    QList<qint64> folderTimes() const
+    {
+        QList<qint64> times;
+        for (const QString &folder : m_read)
+            times << QFileInfo(folder).lastModified().toMSecsSinceEpoch();
+        return times;
+    }
+
+    void addTheme(const QDir &themeDir, QHash<QString, Picture> &pictures)
+    {
+        m_read << themeDir.path();
         if (!themeDir.exists())
             return;
         QStringList filters;
@@ -99,8 +140,10 @@ private:
         // Themes lay out "SIZE/CONTEXT" (hicolor) or "CONTEXT/SIZE".
         for (const QString &first : themeDir.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
             const QDir firstDir(themeDir.filePath(first));
+            m_read << firstDir.path();
             for (const QString &second : firstDir.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
                 const QDir folder(firstDir.filePath(second));
+                m_read << folder.path();
                 const int score = std::max(sizeScore(first), sizeScore(second));
                 // In one folder an SVG before a PNG before an XPM, as the
                 // first found of a larger size before any smaller one.
@@ -129,11 +172,31 @@ private:
         return rank;
     }
 
+public:
+    // Held while a list of applications is read: one look at the folders'
+    // times for the whole list.
+    struct Hold
+    {
+        Hold()
+        {
+            current();
+            ++s_held;
+        }
+        ~Hold() { --s_held; }
+        Q_DISABLE_COPY_MOVE(Hold)
+    };
+
+private:
+    static inline int s_held = 0;
+    QStringList m_themeFolders;
+    QStringList m_read; // every folder read
+    QList<qint64> m_times; // their times when they were read
     std::vector<QHash<QString, Picture>> m_themes;
 };
 
-// index: the themes' pictures, for an icon given by name.
-QString iconFileIn(const IconIndex *index, const QString &icon)
+} // namespace
+
+QString iconFilePath(const QString &icon)
 {
     if (icon.isEmpty())
         return QString();
@@ -142,7 +205,7 @@ QString iconFileIn(const IconIndex *index, const QString &icon)
     // A name never climbs out of the themes.
     if (icon.contains(u'/'))
         return QString();
-    if (const QString found = index ? index->find(icon) : QString(); !found.isEmpty())
+    if (const QString found = IconIndex::current().find(icon); !found.isEmpty())
         return found;
     for (const QString &data : xdgDataFolders()) {
         const QString found = pictureIn(data + QStringLiteral("/pixmaps"), icon);
@@ -152,7 +215,7 @@ QString iconFileIn(const IconIndex *index, const QString &icon)
     return QString();
 }
 
-std::optional<AppEntry> readAppEntryWith(const QString &path, const QStringList &languages, const IconIndex *icons)
+std::optional<AppEntry> readAppEntry(const QString &path, const QStringList &languages)
 {
     const QFileInfo info(path);
     if (!path.endsWith(QLatin1String(".desktop"))) {
@@ -171,17 +234,9 @@ std::optional<AppEntry> readAppEntryWith(const QString &path, const QStringList 
     app.identifier = platform::desktopEntryIdentifier(*entry);
     if (app.title.isEmpty() || app.identifier.isEmpty())
         return std::nullopt;
-    const QString icon = entry->value(QStringLiteral("Icon")).trimmed();
-    app.iconPath = icons ? iconFileIn(icons, icon) : iconFilePath(icon);
+    app.iconPath = iconFilePath(entry->value(QStringLiteral("Icon")).trimmed());
     app.launchPath = info.absoluteFilePath();
     return app;
-}
-
-} // namespace
-
-std::optional<AppEntry> readAppEntry(const QString &path, const QStringList &languages)
-{
-    return readAppEntryWith(path, languages, nullptr);
 }
 
 std::optional<AppEntry> findAppEntry(
@@ -191,11 +246,11 @@ std::optional<AppEntry> findAppEntry(
         return std::nullopt;
     std::optional<AppEntry> first;
     platform::DesktopApplications installed;
-    const IconIndex icons;
+    const IconIndex::Hold themes;
     for (const platform::DesktopApplication &entry : installed.applications()) {
         if (entry.identifier != identifier)
             continue;
-        std::optional<AppEntry> app = readAppEntryWith(entry.path, languages, &icons);
+        std::optional<AppEntry> app = readAppEntry(entry.path, languages);
         if (!app || app->identifier != identifier)
             continue;
         if (iconPath.isEmpty() || app->iconPath == iconPath)
@@ -210,11 +265,11 @@ std::vector<AppEntry> installedApplications(const QStringList &languages)
 {
     std::vector<AppEntry> apps;
     platform::DesktopApplications installed;
-    const IconIndex icons;
+    const IconIndex::Hold themes;
     for (const platform::DesktopApplication &entry : installed.applications()) {
         if (entry.hidden)
             continue;
-        if (std::optional<AppEntry> app = readAppEntryWith(entry.path, languages, &icons))
+        if (std::optional<AppEntry> app = readAppEntry(entry.path, languages))
             apps.push_back(std::move(*app));
     }
     QCollator collator;
@@ -233,15 +288,6 @@ QIcon applicationIcon(const QString &iconPath)
             return icon;
     }
     return QIcon::fromTheme(QStringLiteral("application-x-executable"));
-}
-
-QString iconFilePath(const QString &icon)
-{
-    // A path is answered without reading the themes.
-    if (icon.isEmpty() || icon.contains(u'/'))
-        return iconFileIn(nullptr, icon);
-    const IconIndex index;
-    return iconFileIn(&index, icon);
 }
 
 } // namespace keyactions

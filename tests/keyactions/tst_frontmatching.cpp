@@ -45,6 +45,7 @@ private slots:
     void initTestCase();
     void realApplications_data();
     void realApplications();
+    void appImageStoredByItsFile();
     void entriesReadAgainAfterAnInstall();
 
 private:
@@ -210,6 +211,23 @@ void TestFrontMatching::realApplications()
     const std::optional<driver::ApplicationSet> set = driver::applicationSet(configuration, false, front);
     QVERIFY(set);
     QCOMPARE(set->key, stored);
+}
+
+// Earlier versions stored an AppImage under its file name: its set still
+// applies.
+void TestFrontMatching::appImageStoredByItsFile()
+{
+    platform::DesktopApplications entries(m_folders);
+    const platform::FrontApplication front = platform::native::frontApplicationFromWindow("krita\0krita\0"_ba,
+        platform::native::WindowProcess {
+            "/tmp/.mount_KritaXb3kQp/usr/bin/krita", QString(), "/home/ana/Downloads/Krita-5.2.2-x86_64.appimage" },
+        &entries);
+    const QString key = QStringLiteral("Krita-5.2.2-x86_64.appimage");
+    const driver::KeyConfiguration configuration { { "OVCFGBKApp",
+        QVariantMap { { "OVCFGBKAppOptions", QVariantMap { { key, QVariantMap() } } } } } };
+    const std::optional<driver::ApplicationSet> set = driver::applicationSet(configuration, false, front);
+    QVERIFY(set);
+    QCOMPARE(set->key, key);
 }
 
 // The entries are read once; an application installed later is found at
