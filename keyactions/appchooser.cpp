@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -174,6 +175,9 @@ void AppChooser::clickOther()
 {
     platform::FilePanelOptions options;
     options.title = windowTitle();
+    // Programs outside the applications folders lie in the user's folders
+    // (a downloaded AppImage) as a rule.
+    options.directory = QDir::homePath();
     const std::optional<QString> chosen = m_context.platform->filePanels.openFile(options);
     if (!chosen || chosen->isEmpty() || !m_running)
         return;
