@@ -81,6 +81,10 @@ bool isDoubleClickExcepted(const platform::FrontApplication &front)
         QStringLiteral("Google Chrome"),
         QStringLiteral("Firefox"),
         QStringLiteral("OrvaneTabletSetting"),
+        // Debian's Firefox is the Extended Support Release, named so in its
+        // entry and its window class.
+        QStringLiteral("Firefox ESR"),
+        QStringLiteral("firefox-esr"),
     };
     for (const QString &part : kContained) {
         if (front.hasNameContaining(part))

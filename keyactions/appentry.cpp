@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <QCollator>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
@@ -12,9 +14,6 @@
 namespace keyactions {
 
 namespace {
-
-// Enough for any desktop; a folder holding more is not searched further.
-constexpr int kMaxEntriesSearched = 4000;
 
 using platform::xdgDataFolders;
 
@@ -38,9 +37,11 @@ int sizeScore(const QString &folder)
     return size;
 }
 
+const char *const kPictureSuffixes[] = { ".svg", ".png", ".xpm" };
+
 QString pictureIn(const QString &folder, const QString &name)
 {
-    for (const char *suffix : { ".svg", ".png", ".xpm" }) {
+    for (const char *suffix : kPictureSuffixes) {
         const QString path = folder + u'/' + name + QLatin1String(suffix);
         if (QFileInfo(path).isFile())
             return path;
@@ -48,7 +49,171 @@ QString pictureIn(const QString &folder, const QString &name)
     return QString();
 }
 
+// The pictures of the icon themes, each folder listed once and read again
+// only when one of them has changed: a list of applications looks up
+// hundreds of names, and a theme holds hundreds of folders.
+class IconIndex
+{
+public:
+    // The index of the themes as they stand (main thread only); as they
+    // stood at its start while a Hold lives.
+    static const IconIndex &current()
+    {
+        static std::optional<IconIndex> index;
+        if (index && s_held > 0)
+            return *index;
+        const QStringList themes = themeFolders();
+        if (!index || index->m_themeFolders != themes || index->folderTimes() != index->m_times)
+            index.emplace(themes);
+        return *index;
+    }
+
+    explicit IconIndex(const QStringList &themeFolders)
+        : m_themeFolders(themeFolders)
+    {
+        m_themes.emplace_back();
+        for (const QString &folder : themeFolders) {
+            if (folder.isEmpty())
+                m_themes.emplace_back();
+            else
+                addTheme(QDir(folder), m_themes.back());
+        }
+        m_times = folderTimes();
+    }
+
+    // The largest picture of that name in the first theme that has one.
+    QString find(const QString &icon) const
+    {
+        for (const QHash<QString, Picture> &pictures : m_themes) {
+            if (const auto it = pictures.constFind(icon); it != pictures.constEnd())
+                return it->path;
+        }
+        return QString();
+    }
+
+private:
+    struct Picture
+    {
+        int score = -1;
+        QString path;
+    };
+
+    // Each theme's folders in the data folders and ~/.icons, the desktop's
+    // theme before "hicolor"; an empty entry between two themes.
+    static QStringList themeFolders()
+    {
+        QStringList bases;
+        for (const QString &data : xdgDataFolders())
+            bases << data + QStringLiteral("/icons");
+        bases << QDir::homePath() + QStringLiteral("/.icons");
+        QStringList themes;
+        if (!QIcon::themeName().isEmpty())
+            themes << QIcon::themeName();
+        if (!themes.contains(QLatin1String("hicolor")))
+            themes << QStringLiteral("hicolor");
+        QStringList folders;
+        for (const QString &theme : std::as_const(themes)) {
+            for (const QString &base : std::as_const(bases))
+                folders << base + u'/' + theme;
+            folders << QString();
+        }
+        return folders;
+    }
+
+    // An install or removal changes the time of the folder it changes.
+    QList<qint64> folderTimes() const
+    {
+        QList<qint64> times;
+        for (const QString &folder : m_read)
+            times << QFileInfo(folder).lastModified().toMSecsSinceEpoch();
+        return times;
+    }
+
+    void addTheme(const QDir &themeDir, QHash<QString, Picture> &pictures)
+    {
+        m_read << themeDir.path();
+        if (!themeDir.exists())
+            return;
+        QStringList filters;
+        for (const char *suffix : kPictureSuffixes)
+            filters << QLatin1Char('*') + QLatin1String(suffix);
+        // Themes lay out "SIZE/CONTEXT" (hicolor) or "CONTEXT/SIZE".
+        for (const QString &first : themeDir.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            const QDir firstDir(themeDir.filePath(first));
+            m_read << firstDir.path();
+            for (const QString &second : firstDir.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                const QDir folder(firstDir.filePath(second));
+                m_read << folder.path();
+                const int score = std::max(sizeScore(first), sizeScore(second));
+                // In one folder an SVG before a PNG before an XPM, as the
+                // first found of a larger size before any smaller one.
+                QStringList files = folder.entryList(filters, QDir::Files);
+                std::stable_sort(files.begin(), files.end(), [](const QString &a, const QString &b) {
+                    return suffixRank(a) < suffixRank(b);
+                });
+                for (const QString &file : std::as_const(files)) {
+                    const QString name = file.left(file.lastIndexOf(u'.'));
+                    Picture &best = pictures[name];
+                    if (score > best.score)
+                        best = Picture { score, folder.filePath(file) };
+                }
+            }
+        }
+    }
+
+    static int suffixRank(const QString &file)
+    {
+        int rank = 0;
+        for (const char *suffix : kPictureSuffixes) {
+            if (file.endsWith(QLatin1String(suffix)))
+                return rank;
+            ++rank;
+        }
+        return rank;
+    }
+
+public:
+    // Held while a list of applications is read: one look at the folders'
+    // times for the whole list.
+    struct Hold
+    {
+        Hold()
+        {
+            current();
+            ++s_held;
+        }
+        ~Hold() { --s_held; }
+        Q_DISABLE_COPY_MOVE(Hold)
+    };
+
+private:
+    static inline int s_held = 0;
+    QStringList m_themeFolders;
+    QStringList m_read; // every folder read
+    QList<qint64> m_times; // their times when they were read
+    std::vector<QHash<QString, Picture>> m_themes;
+};
+
 } // namespace
+
+QString iconFilePath(const QString &icon)
+{
+    if (icon.isEmpty())
+        return QString();
+    if (QFileInfo(icon).isAbsolute())
+        return QFileInfo(icon).isFile() ? icon : QString();
+    // A name never climbs out of the themes.
+    if (icon.contains(u'/'))
+        return QString();
+    if (const QString found = IconIndex::current().find(icon); !found.isEmpty())
+        return found;
+    for (const QString &data : xdgDataFolders()) {
+        const QString found = pictureIn(data + QStringLiteral("/pixmaps"), icon);
+        if (!found.isEmpty())
+            return found;
+    }
+    return QString();
+}
 
 std::optional<AppEntry> readAppEntry(const QString &path, const QStringList &languages)
 {
@@ -56,7 +221,8 @@ std::optional<AppEntry> readAppEntry(const QString &path, const QStringList &lan
     if (!path.endsWith(QLatin1String(".desktop"))) {
         if (!isExecutableFile(info))
             return std::nullopt;
-        const QString name = info.fileName();
+        // An AppImage's window shows the application's name, not the file's.
+        const QString name = platform::appImageName(info.fileName());
         return AppEntry { name, name, QString(), info.absoluteFilePath() };
     }
     const std::optional<QHash<QString, QString>> entry = platform::readDesktopEntry(path);
@@ -73,75 +239,55 @@ std::optional<AppEntry> readAppEntry(const QString &path, const QStringList &lan
     return app;
 }
 
-std::optional<AppEntry> findAppEntry(const QString &identifier, const QStringList &languages)
+std::optional<AppEntry> findAppEntry(
+    const QString &identifier, const QStringList &languages, const QString &iconPath)
 {
     if (identifier.isEmpty())
         return std::nullopt;
-    int searched = 0;
-    for (const QString &folder : applicationsFolders()) {
-        const QStringList names = QDir(folder).entryList({ QStringLiteral("*.desktop") }, QDir::Files, QDir::Name);
-        for (const QString &name : names) {
-            if (++searched > kMaxEntriesSearched)
-                return std::nullopt;
-            const std::optional<AppEntry> app = readAppEntry(folder + u'/' + name, languages);
-            if (app && app->identifier == identifier)
-                return app;
-        }
+    std::optional<AppEntry> first;
+    platform::DesktopApplications installed;
+    const IconIndex::Hold themes;
+    for (const platform::DesktopApplication &entry : installed.applications()) {
+        if (entry.identifier != identifier)
+            continue;
+        std::optional<AppEntry> app = readAppEntry(entry.path, languages);
+        if (!app || app->identifier != identifier)
+            continue;
+        if (iconPath.isEmpty() || app->iconPath == iconPath)
+            return app;
+        if (!first)
+            first = app;
     }
-    return std::nullopt;
+    return first;
 }
 
-QString iconFilePath(const QString &icon)
+std::vector<AppEntry> installedApplications(const QStringList &languages)
 {
-    if (icon.isEmpty())
-        return QString();
-    if (QFileInfo(icon).isAbsolute())
-        return QFileInfo(icon).isFile() ? icon : QString();
-    // A name never climbs out of the themes.
-    if (icon.contains(u'/'))
-        return QString();
-
-    QStringList bases;
-    for (const QString &data : xdgDataFolders())
-        bases << data + QStringLiteral("/icons");
-    bases << QDir::homePath() + QStringLiteral("/.icons");
-    QStringList themes;
-    if (!QIcon::themeName().isEmpty())
-        themes << QIcon::themeName();
-    if (!themes.contains(QLatin1String("hicolor")))
-        themes << QStringLiteral("hicolor");
-
-    for (const QString &theme : std::as_const(themes)) {
-        QString best;
-        int bestScore = -1;
-        for (const QString &base : std::as_const(bases)) {
-            const QDir themeDir(base + u'/' + theme);
-            if (!themeDir.exists())
-                continue;
-            // Themes lay out "SIZE/CONTEXT" (hicolor) or "CONTEXT/SIZE".
-            for (const QString &first : themeDir.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-                const QDir firstDir(themeDir.filePath(first));
-                for (const QString &second : firstDir.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-                    const QString found = pictureIn(firstDir.filePath(second), icon);
-                    if (found.isEmpty())
-                        continue;
-                    const int score = std::max(sizeScore(first), sizeScore(second));
-                    if (score > bestScore) {
-                        bestScore = score;
-                        best = found;
-                    }
-                }
-            }
-        }
-        if (!best.isEmpty())
-            return best;
+    std::vector<AppEntry> apps;
+    platform::DesktopApplications installed;
+    const IconIndex::Hold themes;
+    for (const platform::DesktopApplication &entry : installed.applications()) {
+        if (entry.hidden)
+            continue;
+        if (std::optional<AppEntry> app = readAppEntry(entry.path, languages))
+            apps.push_back(std::move(*app));
     }
-    for (const QString &data : xdgDataFolders()) {
-        const QString found = pictureIn(data + QStringLiteral("/pixmaps"), icon);
-        if (!found.isEmpty())
-            return found;
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    collator.setNumericMode(true);
+    std::stable_sort(apps.begin(), apps.end(),
+        [&collator](const AppEntry &a, const AppEntry &b) { return collator.compare(a.title, b.title) < 0; });
+    return apps;
+}
+
+QIcon applicationIcon(const QString &iconPath)
+{
+    if (!iconPath.isEmpty() && QFileInfo(iconPath).isFile()) {
+        QIcon icon(iconPath);
+        if (!icon.isNull())
+            return icon;
     }
-    return QString();
+    return QIcon::fromTheme(QStringLiteral("application-x-executable"));
 }
 
 } // namespace keyactions

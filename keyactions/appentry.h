@@ -1,11 +1,14 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include <QString>
 #include <QStringList>
 
 #include "platform/desktopapplications.h"
+
+class QIcon;
 
 // The applications a user picks for a custom action or a per-application
 // set. On Linux an application is a desktop entry (".desktop" file) or an
@@ -18,8 +21,8 @@ struct AppEntry
 {
     // The entry's localised Name; an executable's file name.
     QString title;
-    // The window class: the entry's StartupWMClass, else the file name of
-    // the program its Exec line starts; an executable's file name.
+    // The window class: platform::desktopEntryIdentifier() of an entry; an
+    // executable's file name (an AppImage's platform::appImageName()).
     QString identifier;
     // The icon file the entry's Icon names (an absolute path, or a name
     // looked up in the icon themes); empty when there is none.
@@ -40,10 +43,22 @@ std::optional<AppEntry> readAppEntry(const QString &path, const QStringList &lan
 // The applications folders (platform/desktopapplications.h).
 using platform::applicationsFolders;
 
-// The installed desktop entry whose window class is `identifier` (the first
-// one in the applications folders), for the title of a stored set; nullopt
-// when none has it.
-std::optional<AppEntry> findAppEntry(const QString &identifier, const QStringList &languages);
+// The installed desktop entry whose window class is `identifier`, for the
+// title of a stored set: among several, the one whose icon is iconPath (the
+// set's own), else the first one in the applications folders; nullopt when
+// none has it.
+std::optional<AppEntry> findAppEntry(
+    const QString &identifier, const QStringList &languages, const QString &iconPath = QString());
+
+// The installed applications a user picks from: every shown entry of the
+// applications folders and their subfolders, read as the driver reads them,
+// sorted by title.
+std::vector<AppEntry> installedApplications(const QStringList &languages);
+
+// The picture of an application: its icon file (iconPath of AppEntry), else
+// the desktop's generic program icon. Every list of applications draws
+// them so.
+QIcon applicationIcon(const QString &iconPath);
 
 // The file of an icon: an absolute path as it is (when it exists), else the
 // largest picture of that name in the icon themes ("hicolor" after the

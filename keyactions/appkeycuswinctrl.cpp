@@ -41,6 +41,7 @@ constexpr QLatin1String OVS_BK_Cancel("OVS_BK_Cancel");
 constexpr QLatin1String OVS_BK_Choose("OVS_BK_Choose");
 constexpr QLatin1String OVS_AM_OF("OVS_AM_OF"); // a fifth application
 constexpr QLatin1String OVS_AM_AA("OVS_AM_AA"); // a key without an application
+constexpr QLatin1String OVS_AM_SI("OVS_AM_SI"); // another application of a listed name
 
 // The browser's cells, points.
 constexpr QSize kCellSize(76, 64);
@@ -231,7 +232,7 @@ void AppKeyCusWinCtrl::appKeyCusInit()
             }
         }
         set.name = it.key();
-        const std::optional<AppEntry> app = findAppEntry(set.name, languages);
+        const std::optional<AppEntry> app = findAppEntry(set.name, languages, set.path.value_or(QString()));
         set.title = app ? app->title : set.name;
         m_sets.push_back(set);
     }
@@ -318,11 +319,21 @@ bool AppKeyCusWinCtrl::addAppOption(const QString &path)
     // No name, no set: a set under an empty name would match no window.
     if (!app || app->identifier.isEmpty())
         return false;
-    if (std::any_of(m_sets.begin(), m_sets.end(), [&](const AppSet &s) { return s.name == app->identifier; }))
-        return true;
+    const QString title = app->title.isEmpty() ? app->identifier : app->title;
+    // The driver tells applications apart by these names alone, ignoring
+    // case: a second application under a listed one would take its set.
+    const auto listed = std::find_if(m_sets.begin(), m_sets.end(),
+        [&](const AppSet &s) { return s.name.compare(app->identifier, Qt::CaseInsensitive) == 0; });
+    if (listed != m_sets.end()) {
+        // The same application again (from another channel, too) changes nothing.
+        if (listed->title.compare(title, Qt::CaseInsensitive) == 0)
+            return true;
+        m_context.showAlert(this, OVS_AM_SI, { title, app->identifier, listed->title });
+        return false;
+    }
     AppSet set;
     set.name = app->identifier;
-    set.title = app->title.isEmpty() ? app->identifier : app->title;
+    set.title = title;
     if (!app->iconPath.isEmpty())
         set.path = app->iconPath;
     m_sets.push_back(set);

@@ -63,8 +63,9 @@ public:
     void deviceDisconnectHideUI();
     void imageBrowserSelectionDidChange();
 
-    // The application with this path added (what the file panel answers
-    // goes through here): false when it is no application.
+    // The application with this path added (what the chooser answers goes
+    // through here): false when it is no application, or when another
+    // application is listed under its name (told in the window's alert).
     bool addAppOption(const QString &path);
 
     const std::vector<AppSet> &appSets() const { return m_sets; }

@@ -3,10 +3,9 @@
 #include <algorithm>
 
 #include <QDialog>
-#include <QDir>
-#include <QUrl>
 #include <QStringList>
 
+#include "keyactions/appchooser.h"
 #include "keyactions/appentry.h"
 #include "platform/alerts.h"
 #include "platform/notificationcenter.h"
@@ -20,8 +19,6 @@ namespace keyactions {
 namespace {
 // The title line of the application's alert.
 constexpr QLatin1String OVS_AL_TT("OVS_AL_TT");
-// The refusal of a file that is no application.
-constexpr QLatin1String OVS_AM_NA("OVS_AM_NA");
 
 int depthBelow(const QWidget *widget, const QWidget *top)
 {
@@ -39,12 +36,7 @@ QString EditorContext::text(const QString &key) const
 
 void EditorContext::showAlert(QWidget *window, const QString &textKey) const
 {
-    const QString informative = text(textKey);
-    if (alert) {
-        alert(window, informative);
-        return;
-    }
-    platform->alerts.run(text(OVS_AL_TT), informative, { QStringLiteral("OK") });
+    showAlert(window, textKey, {});
 }
 
 void EditorContext::observeDisconnectHide(const void *owner, std::function<void()> handler) const
@@ -62,31 +54,20 @@ void EditorContext::removeObservers(const void *owner) const
 
 std::optional<AppEntry> EditorContext::chooseApplication(QWidget *window, const QString &title) const
 {
-    const QStringList folders = applicationsFolders();
-    // Start in the folder with the most entries (the system's, as a rule).
-    QString start = QDir::homePath();
-    qsizetype most = -1;
-    for (const QString &folder : folders) {
-        const qsizetype count = QDir(folder).entryList({ QStringLiteral("*.desktop") }, QDir::Files).size();
-        if (count > most) {
-            most = count;
-            start = folder;
-        }
+    AppChooser chooser(*this, title, window);
+    return chooser.runModal();
+}
+
+void EditorContext::showAlert(QWidget *window, const QString &textKey, const QStringList &arguments) const
+{
+    QString informative = text(textKey);
+    for (const QString &argument : arguments)
+        informative = informative.arg(argument);
+    if (alert) {
+        alert(window, informative);
+        return;
     }
-    platform::FilePanelOptions options;
-    options.title = title;
-    options.directory = start;
-    options.places = folders;
-    const std::optional<QString> chosen = platform->filePanels.openFile(options);
-    if (!chosen || chosen->isEmpty())
-        return std::nullopt;
-    QString path = *chosen;
-    if (path.startsWith(QLatin1String("file://")))
-        path = QUrl(path).toLocalFile();
-    std::optional<AppEntry> app = readAppEntry(path, platform->defaults.preferredLanguages());
-    if (!app)
-        showAlert(window, OVS_AM_NA);
-    return app;
+    platform->alerts.run(text(OVS_AL_TT), informative, { QStringLiteral("OK") });
 }
 
 void endChildDialogs(QWidget *window)

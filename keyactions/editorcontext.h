@@ -4,6 +4,7 @@
 #include <optional>
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 class QWidget;
@@ -34,14 +35,15 @@ struct EditorContext
     QString text(const QString &key) const;
     // The alert with the localised text of textKey.
     void showAlert(QWidget *window, const QString &textKey) const;
+    // The same with %1, %2... of the text replaced by arguments.
+    void showAlert(QWidget *window, const QString &textKey, const QStringList &arguments) const;
     // "OVUI_DeviceDisconnect_Hide_Noti" for owner: the settings delegate
     // posts it in its own process at once and the bus brings it again later,
     // so both are observed (the handler must bear the second).
     void observeDisconnectHide(const void *owner, std::function<void()> handler) const;
     void removeObservers(const void *owner) const;
-    // The file panel on the applications folders, titled `title`, over
-    // window: the application chosen, or none when the panel was cancelled
-    // or the file is no application (refused with an alert).
+    // The application chooser (AppChooser), titled `title`, over window:
+    // the application chosen, or none when it was cancelled.
     std::optional<AppEntry> chooseApplication(QWidget *window, const QString &title) const;
 };
 

@@ -2,7 +2,9 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSet>
 
 #include "platform/desktopentry.h"
@@ -17,6 +19,43 @@ constexpr int kMaxEntriesRead = 4000;
 bool isTrue(const QString &value)
 {
     return value.trimmed() == QLatin1String("true");
+}
+
+QString fileName(const QString &path)
+{
+    return path.section(u'/', -1);
+}
+
+// env's options that take the next word as their value.
+bool envOptionTakesValue(const QString &word)
+{
+    return word == QLatin1String("-u") || word == QLatin1String("--unset") || word == QLatin1String("-C")
+        || word == QLatin1String("--chdir") || word == QLatin1String("-S") || word == QLatin1String("--split-string");
+}
+
+// "flatpak run [OPTION...] APP [ARG...]": --command names the program the
+// sandbox starts; without it the application's own, known by its id.
+QString flatpakProgram(const QStringList &command, qsizetype from)
+{
+    const qsizetype run = command.indexOf(QStringLiteral("run"), from);
+    if (run < 0)
+        return QString();
+    QString program;
+    for (qsizetype i = run + 1; i < command.size(); ++i) {
+        const QString &word = command.at(i);
+        if (word.startsWith(QLatin1String("--command="))) {
+            program = word.mid(int(qstrlen("--command=")));
+        } else if (word == QLatin1String("--command") && i + 1 < command.size()) {
+            program = command.at(++i);
+        } else if (!word.startsWith(u'-')) {
+            if (!program.isEmpty())
+                return fileName(program);
+            // A ref ("app/org.gimp.GIMP/x86_64/stable") or "ID//BRANCH".
+            QString id = word.startsWith(QLatin1String("app/")) ? word.section(u'/', 1, 1) : word;
+            return id.section(QLatin1String("//"), 0, 0);
+        }
+    }
+    return fileName(program);
 }
 
 } // namespace
@@ -47,14 +86,71 @@ QStringList applicationsFolders()
     return folders;
 }
 
+bool isAppImageName(const QString &name)
+{
+    return name.endsWith(QLatin1String(".appimage"), Qt::CaseInsensitive);
+}
+
+QString appImageName(const QString &name)
+{
+    if (!isAppImageName(name))
+        return name;
+    const QString stem = name.chopped(int(qstrlen(".appimage")));
+    // A version ("5.2.2", "v1.3", "1.0-beta"), or the machine and system the
+    // build is for, ends the name.
+    static const QRegularExpression end(QStringLiteral(
+        "[-_ .](?:v?\\d|(?:x86[-_]64|x86|amd64|i[3-6]86|aarch64|arm64|armhf|armv7l|linux|glibc|continuous)"
+        "(?:$|[-_ .]))"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch found = end.match(stem);
+    const QString cut = found.hasMatch() ? stem.left(found.capturedStart()) : stem;
+    return cut.isEmpty() ? stem : cut;
+}
+
+QString commandProgram(const QStringList &command)
+{
+    qsizetype at = 0;
+    if (!command.isEmpty() && fileName(command.first()) == QLatin1String("env")) {
+        for (at = 1; at < command.size(); ++at) {
+            const QString &word = command.at(at);
+            if (envOptionTakesValue(word))
+                ++at;
+            else if (!word.startsWith(u'-') && !word.contains(u'='))
+                break;
+        }
+    }
+    if (at >= command.size())
+        return QString();
+    const QString program = fileName(command.at(at));
+    if (program == QLatin1String("flatpak"))
+        return flatpakProgram(command, at + 1);
+    // "snap run [OPTION...] NAME[.APP]": the command of /snap/bin/NAME[.APP].
+    if (program == QLatin1String("snap") && command.value(at + 1) == QLatin1String("run")) {
+        for (qsizetype i = at + 2; i < command.size(); ++i) {
+            if (!command.at(i).startsWith(u'-'))
+                return command.at(i);
+        }
+        return QString();
+    }
+    return appImageName(program);
+}
+
 QString desktopEntryIdentifier(const QHash<QString, QString> &entry)
 {
     const QString wmClass = entry.value(QStringLiteral("StartupWMClass")).trimmed();
     if (!wmClass.isEmpty())
         return wmClass;
     if (const auto command = splitExec(entry.value(QStringLiteral("Exec"))))
-        return QFileInfo(command->first()).fileName();
+        return commandProgram(*command);
     return QString();
+}
+
+QString desktopFileId(const QString &relativePath)
+{
+    QString id = relativePath;
+    if (id.endsWith(QLatin1String(".desktop")))
+        id.chop(int(qstrlen(".desktop")));
+    return id.replace(u'/', u'-');
 }
 
 DesktopApplications::DesktopApplications(const QStringList &folders)
@@ -64,28 +160,43 @@ DesktopApplications::DesktopApplications(const QStringList &folders)
 void DesktopApplications::refresh()
 {
     const QStringList folders = m_fixedFolders.isEmpty() ? applicationsFolders() : m_fixedFolders;
-    QStringList signature;
-    for (const QString &folder : folders)
-        signature << folder << QString::number(QFileInfo(folder).lastModified().toMSecsSinceEpoch());
-    if (signature == m_signature)
+    // An install or removal renames files into the folder it changes, which
+    // changes that folder's time; a new subfolder changes its parent's.
+    QStringList signature = folders;
+    for (const QString &folder : std::as_const(m_readFolders))
+        signature << QString::number(QFileInfo(folder).lastModified().toMSecsSinceEpoch());
+    if (!m_signature.isEmpty() && signature == m_signature)
         return;
-    m_signature = signature;
 
     QList<DesktopApplication> shown;
     QList<DesktopApplication> helpers;
     QSet<QString> seen;
+    QStringList readFolders;
     int read = 0;
     for (const QString &folder : folders) {
-        const QStringList files
-            = QDir(folder).entryList({ QStringLiteral("*.desktop") }, QDir::Files, QDir::Name);
-        for (const QString &file : files) {
-            const QString fileId = file.chopped(int(qstrlen(".desktop")));
+        // Every file first, then sorted by id: the walk's order is the file
+        // system's.
+        QStringList relative;
+        // Links to folders are not followed: no loop of them holds the walk.
+        QDirIterator walk(folder, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        readFolders << folder;
+        while (walk.hasNext() && relative.size() < kMaxEntriesRead) {
+            const QString path = walk.next();
+            if (walk.fileInfo().isDir())
+                readFolders << path;
+            else if (path.endsWith(QLatin1String(".desktop")))
+                relative << path.mid(folder.size() + 1);
+        }
+        std::sort(relative.begin(), relative.end());
+        for (const QString &file : std::as_const(relative)) {
+            const QString fileId = desktopFileId(file);
             if (seen.contains(fileId))
                 continue;
             seen.insert(fileId);
             if (++read > kMaxEntriesRead)
                 break;
-            const std::optional<QHash<QString, QString>> entry = readDesktopEntry(folder + u'/' + file);
+            const QString path = folder + u'/' + file;
+            const std::optional<QHash<QString, QString>> entry = readDesktopEntry(path);
             if (!entry || entry->value(QStringLiteral("Type")) != QLatin1String("Application")
                 || isTrue(entry->value(QStringLiteral("Hidden"))))
                 continue;
@@ -95,18 +206,35 @@ void DesktopApplications::refresh()
             app.name = entry->value(QStringLiteral("Name")).trimmed();
             app.startupWmClass = entry->value(QStringLiteral("StartupWMClass")).trimmed();
             if (const auto command = splitExec(entry->value(QStringLiteral("Exec"))))
-                app.program = QFileInfo(command->first()).fileName();
+                app.program = commandProgram(*command);
             app.hidden = isTrue(entry->value(QStringLiteral("NoDisplay")));
+            app.path = path;
             (app.hidden ? helpers : shown) << app;
         }
     }
     m_entries = shown + helpers;
+    m_readFolders = readFolders;
+    m_signature = folders;
+    for (const QString &folder : std::as_const(m_readFolders))
+        m_signature << QString::number(QFileInfo(folder).lastModified().toMSecsSinceEpoch());
+}
+
+QList<DesktopApplication> DesktopApplications::applications()
+{
+    refresh();
+    return m_entries;
 }
 
 std::optional<DesktopApplication> DesktopApplications::find(
-    const QStringList &windowClasses, const QStringList &programs)
+    const QStringList &windowClasses, const QStringList &programs, const QString &appId)
 {
     refresh();
+    if (!appId.isEmpty()) {
+        for (const DesktopApplication &app : std::as_const(m_entries)) {
+            if (app.fileId == appId)
+                return app;
+        }
+    }
     auto anyClass = [&windowClasses](const QString &value) {
         if (value.isEmpty())
             return false;

@@ -19,22 +19,43 @@ namespace platform {
 QStringList xdgDataFolders();
 
 // The applications folders: "applications" in each data folder, in that
-// order; only those that exist.
+// order; only those that exist. Their subfolders hold entries too (Wine
+// writes "wine/Programs/<folder>/<program>.desktop").
 QStringList applicationsFolders();
 
+// The file name of the program a command really runs, as its window's
+// process shows it: what follows `env` and its options and assignments; a
+// Flatpak's --command (else its application id) after "flatpak run"; the
+// NAME of "snap run NAME"; for an AppImage, appImageName(). Empty for an
+// empty command.
+QString commandProgram(const QStringList &command);
+
+// The name an AppImage's file stands for, which its window shows as its
+// class: the file name without ".AppImage" and from the first part that is a
+// version or a machine on ("Krita-5.2.2-x86_64.appimage" -> "Krita"); the
+// name unchanged when it is no AppImage's.
+QString appImageName(const QString &fileName);
+bool isAppImageName(const QString &fileName);
+
 // The text the settings application stores to name the application of an
-// entry: its StartupWMClass, else the file name of the program its Exec line
-// starts; empty when it has neither. Stored sets rely on it: it stays.
+// entry: its StartupWMClass, else commandProgram() of its Exec line; empty
+// when it has neither.
 QString desktopEntryIdentifier(const QHash<QString, QString> &entry);
+
+// The desktop-file id of the entry at a path relative to its applications
+// folder: "wine/Programs/CLIP STUDIO/CLIP STUDIO PAINT.desktop" ->
+// "wine-Programs-CLIP STUDIO-CLIP STUDIO PAINT" (without ".desktop").
+QString desktopFileId(const QString &relativePath);
 
 struct DesktopApplication
 {
-    QString fileId; // the file name without ".desktop": "org.kde.krita"
+    QString fileId; // desktopFileId(): "org.kde.krita"
     QString identifier; // desktopEntryIdentifier()
     QString name; // Name, untranslated
     QString startupWmClass;
-    QString program; // the file name of the Exec program
+    QString program; // commandProgram() of the Exec line
     bool hidden = false; // NoDisplay: a helper entry (a file type's opener)
+    QString path; // the entry's file
 
     friend bool operator==(const DesktopApplication &, const DesktopApplication &) = default;
 };
@@ -42,22 +63,31 @@ struct DesktopApplication
 class DesktopApplications
 {
 public:
-    // Entries of `folders`, in that order (an entry id found in an earlier
-    // folder hides the same id in later ones); the desktop's
-    // applicationsFolders() as they stand at each look-up when empty.
+    // Entries of `folders` and their subfolders, in that order (an entry id
+    // found in an earlier folder hides the same id in later ones); the
+    // desktop's applicationsFolders() as they stand at each look-up when
+    // empty.
     explicit DesktopApplications(const QStringList &folders = {});
 
-    // The entry of a window: the first whose StartupWMClass equals one of
-    // windowClasses ignoring case, else whose file id does, else one without
-    // StartupWMClass whose Exec program is one of programs; shown entries before NoDisplay ones in
-    // each pass. Nullopt when none fits.
-    std::optional<DesktopApplication> find(const QStringList &windowClasses, const QStringList &programs);
+    // The entry of a window: the one whose file id is the sandbox's
+    // application id (a Flatpak's), else the first whose StartupWMClass
+    // equals one of windowClasses ignoring case, else whose file id does,
+    // else one without StartupWMClass whose program is one of programs;
+    // shown entries before NoDisplay ones in each pass. Nullopt when none
+    // fits.
+    std::optional<DesktopApplication> find(
+        const QStringList &windowClasses, const QStringList &programs, const QString &appId = QString());
+
+    // Every entry, the shown ones first, each group in the order of the
+    // folders and of their file ids.
+    QList<DesktopApplication> applications();
 
 private:
     void refresh();
 
     QStringList m_fixedFolders;
     QStringList m_signature; // folder paths and times of the last reading
+    QStringList m_readFolders; // every folder read last time, subfolders included
     QList<DesktopApplication> m_entries;
 };
 

@@ -13,11 +13,13 @@ inline constexpr char kSettingInstallPath[] = "/Applications/OrvaneTablet/Orvane
 inline constexpr char kDriverInstallPath[] = "/Applications/OrvaneTablet/Tools/OrvaneTabletDriver.app";
 
 // The front application with every name it goes by. On Linux: bundleId is
-// the file name of the program behind the window's _NET_WM_PID, processName
-// the class part of its WM_CLASS; otherNames holds the instance part, that
-// program's file name and, when a desktop entry is found for the window, the
-// entry's file identifier, the identifier the settings application stores
-// for it (StartupWMClass, else the Exec program's file name) and its Name.
+// the file name of the window's program (of the process the X server knows
+// for the window's client, else of its _NET_WM_PID), processName the class
+// part of its WM_CLASS; otherNames holds the instance part, that program's
+// file name, a Flatpak's application id, the AppImage's file and name it was
+// started from and, when a desktop entry is found for the window, the entry's
+// desktop-file id, the identifier the settings application stores for it
+// (StartupWMClass, else the program its Exec line really runs) and its Name.
 // One application is named alike by the per-application sets and by the
 // double-click exceptions: the settings application stores the entry's
 // identifier, while X11 shows a capitalised class and a lower-case instance

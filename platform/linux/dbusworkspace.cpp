@@ -28,7 +28,9 @@
 #include "platform/setupguide.h"
 #include "platform/stringtable.h"
 
+#include <sys/uio.h>
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 
 namespace platform::native {
 
@@ -80,40 +82,94 @@ std::optional<QStringList> desktopEntryCommand(const QString &path, QString *why
     return command;
 }
 
+// The X-Resource extension (version 1.2 and later answers QueryClientIds).
+xcb_extension_t kXResource = { "X-Resource", 0 };
+constexpr uint8_t kXResQueryVersion = 0;
+constexpr uint8_t kXResQueryClientIds = 4;
+constexpr uint32_t kXResClientPidMask = 2;
+
 // readlink() of a link to a file that was replaced since (an upgraded
 // program still running) ends in this.
 const QString kDeletedSuffix = QStringLiteral(" (deleted)");
 
-QString procExecutable(quint32 pid)
+// A process's environment is far smaller; a larger one is not searched.
+constexpr qint64 kMaxEnvironBytes = 1024 * 1024;
+constexpr qint64 kMaxFlatpakInfoBytes = 64 * 1024;
+
+QString linkTarget(const QString &link)
 {
     char target[4096];
-    const QByteArray link = "/proc/" + QByteArray::number(pid) + "/exe";
-    const ssize_t length = ::readlink(link.constData(), target, sizeof target);
+    const QByteArray name = QFile::encodeName(link);
+    const ssize_t length = ::readlink(name.constData(), target, sizeof target);
     if (length <= 0 || size_t(length) >= sizeof target)
         return {};
     return QString::fromLocal8Bit(target, length);
 }
 
+// "name" of the "[Application]" group of a key file.
+QString flatpakApplicationId(const QByteArray &info)
+{
+    bool inGroup = false;
+    for (QByteArray line : info.split('\n')) {
+        line = line.trimmed();
+        if (line.startsWith('[')) {
+            inGroup = line == "[Application]";
+        } else if (inGroup && line.startsWith("name=")) {
+            return QString::fromUtf8(line.mid(5).trimmed());
+        }
+    }
+    return {};
+}
+
 } // namespace
 
+WindowProcess readWindowProcess(quint32 pid, const QString &procRoot)
+{
+    WindowProcess process;
+    if (!pid)
+        return process;
+    const QString folder = procRoot + u'/' + QString::number(pid);
+    process.executable = linkTarget(folder + QStringLiteral("/exe"));
+    // Readable for the user's own processes, as the desktop portal reads it.
+    if (const auto info = readRegularFile(folder + QStringLiteral("/root/.flatpak-info"), kMaxFlatpakInfoBytes))
+        process.flatpakId = flatpakApplicationId(*info);
+    if (const auto environ = readRegularFile(folder + QStringLiteral("/environ"), kMaxEnvironBytes)) {
+        for (const QByteArray &variable : environ->split('\0')) {
+            if (variable.startsWith("APPIMAGE=")) {
+                process.appImage = QString::fromLocal8Bit(variable.mid(9));
+                break;
+            }
+        }
+    }
+    return process;
+}
+
 FrontApplication frontApplicationFromWindow(
-    const QByteArray &wmClass, const QString &executable, DesktopApplications *entries)
+    const QByteArray &wmClass, const WindowProcess &process, DesktopApplications *entries)
 {
     FrontApplication front;
     const QList<QByteArray> names = wmClass.split('\0');
     const QString instance = QString::fromUtf8(names.value(0));
     const QString className = QString::fromUtf8(names.value(1));
     front.processName = className.isEmpty() ? instance : className;
-    QString program = executable;
+    QString program = process.executable;
     if (program.endsWith(kDeletedSuffix))
         program.chop(kDeletedSuffix.size());
     front.bundleId = program.section(u'/', -1);
     front.otherNames << instance << front.bundleId;
+    // The AppImage's own names: the program inside runs from a mount
+    // point under a name of its own.
+    const QString appImageFile = process.appImage.section(u'/', -1);
+    const QString appImage = appImageName(appImageFile);
+    front.otherNames << process.flatpakId << appImageFile << appImage;
     if (entries) {
         // A script's window shows its interpreter as the program
         // ("python3.11" for mypaint); its entry is found by the instance name.
         const QStringList classes { className, instance };
-        if (const std::optional<DesktopApplication> app = entries->find(classes, { front.bundleId, instance }))
+        QStringList programs { front.bundleId, instance };
+        if (!appImageFile.isEmpty())
+            programs << appImage;
+        if (const std::optional<DesktopApplication> app = entries->find(classes, programs, process.flatpakId))
             front.otherNames << app->fileId << app->identifier << app->name;
     }
     front.otherNames = front.names().mid(front.processName.isEmpty() ? 0 : 1);
@@ -147,6 +203,7 @@ public:
             m_root = screens.data->root;
         m_activeAtom = atom("_NET_ACTIVE_WINDOW");
         m_pidAtom = atom("_NET_WM_PID");
+        m_clientIds = askClientIdsVersion();
         if (!m_root || m_activeAtom == XCB_ATOM_NONE || !QCoreApplication::instance())
             return;
         // Selected before the first reading: no change can fall between them.
@@ -214,20 +271,112 @@ private:
             std::memcpy(&window, active.constData(), sizeof window);
         if (window == XCB_WINDOW_NONE)
             return {};
-        // Both questions go out before the first answer is awaited. A
+        // The questions go out before the first answer is awaited. A
         // WM_CLASS longer than 1 KiB is no class name.
         const auto classCookie = askProperty(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 256);
         const auto pidCookie = askProperty(window, m_pidAtom, XCB_ATOM_CARDINAL, 1);
+        const unsigned int clientPidRequest = askClientPid(window);
         const QByteArray wmClass = takeProperty(classCookie, XCB_ATOM_STRING);
         const QByteArray pidBytes = takeProperty(pidCookie, XCB_ATOM_CARDINAL);
+        const quint32 clientPid = takeClientPid(clientPidRequest);
         quint32 pid = 0;
         if (pidBytes.size() == sizeof pid)
             std::memcpy(&pid, pidBytes.constData(), sizeof pid);
         // A window that is gone (the window manager has not caught up yet) is
-        // no front application.
+        // no front application (the server still knows its client).
         if (wmClass.isEmpty() && !pid)
             return {};
-        return frontApplicationFromWindow(wmClass, pid ? procExecutable(pid) : QString(), &m_entries);
+        // The server's pid is the process's own; a window's _NET_WM_PID may
+        // be counted inside a sandbox.
+        return frontApplicationFromWindow(wmClass, readWindowProcess(clientPid ? clientPid : pid), &m_entries);
+    }
+
+    // Whether the server answers QueryClientIds.
+    bool askClientIdsVersion()
+    {
+        const xcb_query_extension_reply_t *extension = xcb_get_extension_data(m_c, &kXResource);
+        ++m_requests;
+        if (!extension || !extension->present)
+            return false;
+        struct
+        {
+            uint8_t major = 0, minor = 0; // filled in by xcb
+            uint16_t length = 0;
+            uint8_t clientMajor = 1, clientMinor = 2;
+            uint16_t pad = 0;
+        } request;
+        static const xcb_protocol_request_t protocol { 2, &kXResource, kXResQueryVersion, 0 };
+        iovec parts[4] = {};
+        parts[2] = { &request, sizeof request };
+        ++m_requests;
+        const unsigned int sequence = xcb_send_request(m_c, XCB_REQUEST_CHECKED, parts + 2, &protocol);
+        xcb_generic_error_t *error = nullptr;
+        auto *reply = static_cast<const uint8_t *>(xcb_wait_for_reply(m_c, sequence, &error));
+        std::free(error);
+        bool answers = false;
+        if (reply) {
+            uint16_t major = 0, minor = 0;
+            std::memcpy(&major, reply + 8, 2);
+            std::memcpy(&minor, reply + 10, 2);
+            answers = major > 1 || (major == 1 && minor >= 2);
+        }
+        std::free(const_cast<uint8_t *>(reply));
+        return answers;
+    }
+
+    // QueryClientIds for the client of window: the request's sequence, 0
+    // when the server has no such question.
+    unsigned int askClientPid(xcb_window_t window)
+    {
+        if (!m_clientIds)
+            return 0;
+        struct
+        {
+            uint8_t major = 0, minor = 0; // filled in by xcb
+            uint16_t length = 0;
+            uint32_t specs = 1;
+            uint32_t client;
+            uint32_t mask = kXResClientPidMask;
+        } request;
+        request.client = window;
+        static const xcb_protocol_request_t protocol { 2, &kXResource, kXResQueryClientIds, 0 };
+        iovec parts[4] = {};
+        parts[2] = { &request, sizeof request };
+        ++m_requests;
+        return xcb_send_request(m_c, XCB_REQUEST_CHECKED, parts + 2, &protocol);
+    }
+
+    // The pid in the answer; 0 without one (a client on a network
+    // connection has none).
+    quint32 takeClientPid(unsigned int sequence)
+    {
+        if (!sequence)
+            return 0;
+        xcb_generic_error_t *error = nullptr;
+        auto *reply = static_cast<const uint8_t *>(xcb_wait_for_reply(m_c, sequence, &error));
+        std::free(error);
+        quint32 pid = 0;
+        if (reply) {
+            // 32 bytes of header, then per id: client, mask, length in bytes, value.
+            uint32_t words = 0, count = 0;
+            std::memcpy(&words, reply + 4, 4);
+            std::memcpy(&count, reply + 8, 4);
+            const size_t size = 32 + size_t(words) * 4;
+            size_t at = 32;
+            for (uint32_t i = 0; i < count && at + 12 <= size; ++i) {
+                uint32_t mask = 0, length = 0;
+                std::memcpy(&mask, reply + at + 4, 4);
+                std::memcpy(&length, reply + at + 8, 4);
+                at += 12;
+                if (length > size - at)
+                    break;
+                if (mask == kXResClientPidMask && length == 4)
+                    std::memcpy(&pid, reply + at, 4);
+                at += length;
+            }
+        }
+        std::free(const_cast<uint8_t *>(reply));
+        return pid;
     }
 
 private:
@@ -268,6 +417,7 @@ private:
     xcb_window_t m_root = 0;
     xcb_atom_t m_activeAtom = XCB_ATOM_NONE;
     xcb_atom_t m_pidAtom = XCB_ATOM_NONE;
+    bool m_clientIds = false; // the server answers QueryClientIds
     std::unique_ptr<QSocketNotifier> m_notifier;
     DesktopApplications m_entries;
     FrontApplication m_current;

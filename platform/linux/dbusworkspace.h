@@ -13,15 +13,31 @@ class DesktopApplications;
 
 namespace platform::native {
 
-// The front application from the properties of the active window: its
-// WM_CLASS value (instance name and class name, each ended by a NUL) gives the
-// process name (the class; the instance name when the class is empty); the
-// program file that /proc/<_NET_WM_PID>/exe names gives the bundle identifier
-// (its file name). The other names are the instance name, the program's file
-// name and, when `entries` has one for the window, the desktop entry's file
-// id, identifier and Name. Empty fields where a property is missing.
+// What the workspace reads of the process behind a window, in /proc/<pid>.
+// The pid is the one the X server knows for the window's client (the
+// X-Resource extension's answer): a sandboxed program's _NET_WM_PID is a
+// number inside its sandbox, which names another process, or none, here.
+struct WindowProcess
+{
+    QString executable; // the program file "exe" names
+    QString flatpakId = {}; // a Flatpak's application id: "root/.flatpak-info"
+    QString appImage = {}; // the AppImage it was started from: APPIMAGE of "environ"
+};
+
+// The facts of process pid under procRoot ("/proc"; a test's own tree), each
+// empty where it cannot be read.
+WindowProcess readWindowProcess(quint32 pid, const QString &procRoot = QStringLiteral("/proc"));
+
+// The front application from the properties of the active window and its
+// process: its WM_CLASS value (instance name and class name, each ended by a
+// NUL) gives the process name (the class; the instance name when the class is
+// empty); the program file gives the bundle identifier (its file name). The
+// other names are the instance name, the program's file name, the Flatpak's
+// application id, the AppImage's file name and appImageName() and, when
+// `entries` has one for the window, the desktop entry's file id, identifier
+// and Name. Empty fields where a property is missing.
 FrontApplication frontApplicationFromWindow(
-    const QByteArray &wmClass, const QString &executable, DesktopApplications *entries = nullptr);
+    const QByteArray &wmClass, const WindowProcess &process, DesktopApplications *entries = nullptr);
 
 // The workspace of a Linux desktop.
 //

@@ -1,7 +1,10 @@
 #include "support_editorrun.h"
 
 #include <QDialog>
+#include <QTest>
 #include <QTimer>
+
+#include "keyactions/appchooser.h"
 
 #include "platform/workspace.h"
 
@@ -29,4 +32,18 @@ int EditorFixture::run(QDialog &dialog, const std::function<int()> &runModal, co
         }
     });
     return runModal();
+}
+
+void EditorFixture::answerChooser(QWidget *window, const std::optional<QString> &path)
+{
+    if (path)
+        sim.filePanels.queueAnswer(*path);
+    QTimer::singleShot(0, window, [this, window, path] {
+        auto *chooser = window->findChild<keyactions::AppChooser *>();
+        QVERIFY(chooser && chooser->isVisible());
+        if (path)
+            chooser->clickOther();
+        if (chooser->isVisible())
+            chooser->clickCancel();
+    });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include <QString>
 
@@ -20,6 +21,10 @@ struct EditorFixture
     // `answer` inside its run, as a user would; a dialog the answer leaves
     // open is cancelled (Escape) and noted in leftOpen.
     int run(QDialog &dialog, const std::function<int()> &runModal, const std::function<void()> &answer);
+    // Answers the application chooser that window opens next: "Other
+    // Program…" with path in the file panel (the chooser still open after a
+    // refusal is then cancelled); without a path, Cancel.
+    void answerChooser(QWidget *window, const std::optional<QString> &path);
 
     platform::sim::SimBus bus;
     platform::sim::SimPlatform sim;

@@ -88,6 +88,30 @@ void TestAppEntry::readsEntries_data()
         << "old.desktop" << QStringList {} << true << "Old Tool" << "oldtool" << "pixmaps/old.xpm";
     QTest::newRow("no icon") << QByteArray("[Desktop Entry]\nType=Application\nName=Bare\nExec=bare\nIcon=gone\n")
                              << "bare.desktop" << QStringList {} << true << "Bare" << "bare" << "";
+    // The program the Exec line really runs, whatever starts it.
+    QTest::newRow("flatpak without --command: the application id")
+        << QByteArray("[Desktop Entry]\nType=Application\nName=Text Editor\n"
+                      "Exec=/usr/bin/flatpak run --branch=stable --arch=x86_64 org.gnome.TextEditor %U\n")
+        << "org.gnome.TextEditor.desktop" << QStringList {} << true << "Text Editor" << "org.gnome.TextEditor" << "";
+    QTest::newRow("flatpak ref, --command with a path")
+        << QByteArray("[Desktop Entry]\nType=Application\nName=Tool\n"
+                      "Exec=flatpak run --command /app/bin/tool-1.2 app/org.example.Tool/x86_64/stable\n")
+        << "tool.desktop" << QStringList {} << true << "Tool" << "tool-1.2" << "";
+    QTest::newRow("env with options and assignments")
+        << QByteArray("[Desktop Entry]\nType=Application\nName=Tool\n"
+                      "Exec=env -u GTK_MODULES LANG=C.UTF-8 \"/opt/my tool/bin/tool\" %F\n")
+        << "tool.desktop" << QStringList {} << true << "Tool" << "tool" << "";
+    QTest::newRow("snap run") << QByteArray("[Desktop Entry]\nType=Application\nName=Blender\n"
+                                            "Exec=/usr/bin/snap run blender %f\n")
+                              << "blender.desktop" << QStringList {} << true << "Blender" << "blender" << "";
+    // As an AppImage integration writes it.
+    QTest::newRow("appimage entry")
+        << QByteArray("[Desktop Entry]\nType=Application\nName=Krita\n"
+                      "Exec=\"/home/ana/Applications/Krita-5.2.2-x86_64.appimage\" %F\n")
+        << "appimagekit-krita.desktop" << QStringList {} << true << "Krita" << "Krita" << "";
+    QTest::newRow("env without a program")
+        << QByteArray("[Desktop Entry]\nType=Application\nName=Nothing\nExec=env FOO=1\n") << "nothing.desktop"
+        << QStringList {} << false << "" << "" << "";
     QTest::newRow("a link is no application")
         << QByteArray("[Desktop Entry]\nType=Link\nName=Site\nURL=https://example.org\n") << "site.desktop"
         << QStringList {} << false << "" << "" << "";
@@ -145,6 +169,11 @@ void TestAppEntry::findsByWindowClass()
         "[Desktop Entry]\nType=Application\nName=Other\nExec=other\n");
     QCOMPARE(applicationsFolders(),
         (QStringList { m_home + QStringLiteral("/applications"), m_system + QStringLiteral("/applications") }));
+    // In a subfolder, as Wine writes its menu.
+    write(m_home + QStringLiteral("/applications/wine/Programs/Paint Tool/Paint Tool.desktop"),
+        "[Desktop Entry]\nName=Paint Tool\nExec=env WINEPREFIX=\"/home/ana/.wine\" wine C:\\\\x.lnk\n"
+        "Type=Application\nStartupWMClass=painttool.exe\n");
+    QCOMPARE(findAppEntry(QStringLiteral("painttool.exe"), {})->title, QStringLiteral("Paint Tool"));
     // The user's own entry comes first.
     QCOMPARE(findAppEntry(QStringLiteral("Shared"), {})->title, QStringLiteral("Mine"));
     QCOMPARE(findAppEntry(QStringLiteral("other"), {})->title, QStringLiteral("Other"));

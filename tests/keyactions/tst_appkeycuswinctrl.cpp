@@ -148,6 +148,7 @@ class TestAppKeyCusWinCtrl : public QObject
 private slots:
     void loadsAndEdits();
     void addRefusesAndRemoves();
+    void oneNameOneApplication();
     void cancelAndGoneWriteNothing();
     void wheelWindow();
     void disconnectEndsInnerFirst();
@@ -226,14 +227,14 @@ void TestAppKeyCusWinCtrl::addRefusesAndRemoves()
         // No application: refused, nothing added.
         const QString text = f.dir.filePath(QStringLiteral("readme.txt"));
         write(text, "hello");
-        f.sim.filePanels.queueAnswer(text);
+        f.answerChooser(&window, text);
         window.clickAdd();
         QCOMPARE(f.alerts, QStringList { f.t("OVS_AM_NA") });
         QCOMPARE(window.appSets().size(), std::size_t(0));
         f.alerts.clear();
         // Four applications, one of them twice.
         for (const char *id : { "paint", "notes", "paint", "draw", "mail" }) {
-            f.sim.filePanels.queueAnswer(f.app(QLatin1String(id)));
+            f.answerChooser(&window, f.app(QLatin1String(id)));
             window.clickAdd();
         }
         QVERIFY(f.alerts.isEmpty());
@@ -267,6 +268,44 @@ void TestAppKeyCusWinCtrl::addRefusesAndRemoves()
     QCOMPARE(f.device.writes.first().second, QVariant(QVariantMap()));
 }
 
+// The driver tells applications apart by the stored name alone: a second
+// application under a listed name (ignoring case) is refused with the reason,
+// the same application from another channel is the one listed; a set is
+// titled by the entry of its own icon.
+void TestAppKeyCusWinCtrl::oneNameOneApplication()
+{
+    Fixture f;
+    const auto entry = [&](const char *file, const char *name, const char *wmClass, const char *icon) {
+        write(f.app(QLatin1String(file)),
+            QByteArray("[Desktop Entry]\nType=Application\nName=") + name + "\nExec=/usr/bin/" + file
+                + "\nIcon=" + icon + "\nStartupWMClass=" + wmClass + "\n");
+    };
+    entry("paintpro", "Paint Pro", "Paint-class", "web");
+    entry("paint-other", "Paint", "PAINT-CLASS", "mail");
+    BoardKeyCusWinCtrl window(f.context, f.device.configuration(devKeyFor(Model::TevraM)));
+    f.run(window, [&] {
+        for (const char *id : { "paint", "paintpro", "paint-other" }) {
+            f.answerChooser(&window, f.app(QLatin1String(id)));
+            window.clickAdd();
+        }
+        QCOMPARE(f.alerts,
+            QStringList { f.t("OVS_AM_SI").arg(QStringLiteral("Paint Pro"), QStringLiteral("Paint-class"),
+                QStringLiteral("Paint")) });
+        QCOMPARE(window.appSets().size(), std::size_t(1));
+        QCOMPARE(window.appSets().front().title, QStringLiteral("Paint"));
+        window.clickCancel();
+    });
+
+    f.device.values.insert(kBoardOptions,
+        QVariantMap { { "Paint-class",
+            QVariantMap { { OVCFGBKAppICNS, f.dir.filePath(QStringLiteral("system/icons/hicolor/48x48/apps/web.png")) } } } });
+    BoardKeyCusWinCtrl reopened(f.context, f.device.configuration(devKeyFor(Model::TevraM)));
+    f.run(reopened, [&] {
+        QCOMPARE(reopened.imageBrowser()->item(0)->text(), QStringLiteral("Paint Pro"));
+        reopened.clickCancel();
+    });
+}
+
 void TestAppKeyCusWinCtrl::cancelAndGoneWriteNothing()
 {
     for (const bool cancel : { true, false }) {
@@ -274,7 +313,7 @@ void TestAppKeyCusWinCtrl::cancelAndGoneWriteNothing()
         BoardKeyCusWinCtrl window(f.context, f.device.configuration(devKeyFor(Model::TevraM)));
         const int result = f.run(window, [&] {
             for (const char *id : { "paint", "notes" }) {
-                f.sim.filePanels.queueAnswer(f.app(QLatin1String(id)));
+                f.answerChooser(&window, f.app(QLatin1String(id)));
                 window.clickAdd();
             }
             if (cancel) {
@@ -300,7 +339,7 @@ void TestAppKeyCusWinCtrl::wheelWindow()
     QCOMPARE(window.pictureName(), QStringLiteral("WheelKeyKalverinM"));
     bool openAfterNotice = false;
     f.run(window, [&] {
-        f.sim.filePanels.queueAnswer(f.app(QStringLiteral("draw")));
+        f.answerChooser(&window, f.app(QStringLiteral("draw")));
         window.clickAdd();
         // Slot 4 through the wheel-function editor; Command-C is taken here.
         f.answerEditor<RKeyCusWinCtrl>(&window, [](RKeyCusWinCtrl &editor) {
@@ -335,7 +374,7 @@ void TestAppKeyCusWinCtrl::disconnectEndsInnerFirst()
     QStringList ended;
     connect(&window, &QDialog::finished, this, [&] { ended << QStringLiteral("window"); });
     const int result = f.run(window, [&] {
-        f.sim.filePanels.queueAnswer(f.app(QStringLiteral("paint")));
+        f.answerChooser(&window, f.app(QStringLiteral("paint")));
         window.clickAdd();
         f.answerEditor<KeyCusWinCtrl>(&window, [&](KeyCusWinCtrl &editor) {
             connect(&editor, &QDialog::finished, this, [&] { ended << QStringLiteral("editor"); });
@@ -400,7 +439,7 @@ void TestAppKeyCusWinCtrl::renders()
         window = std::make_unique<BoardKeyCusWinCtrl>(f.context, f.device.configuration(devKeyFor(model)));
     f.run(*window, [&] {
         for (const char *id : { "paint", "notes" }) {
-            f.sim.filePanels.queueAnswer(f.app(QLatin1String(id)));
+            f.answerChooser(window.get(), f.app(QLatin1String(id)));
             window->clickAdd();
         }
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));

@@ -247,7 +247,7 @@ void TestKeyCusWinCtrl::okBuildsTheAction()
         // Only the selected tab's pane counts; the others keep their values.
         { "application chosen, then back from the mouse tab",
             [&](Fixture &f, KeyCusWinCtrl &e) {
-                f.sim.filePanels.queueAnswer(f.paint);
+                f.answerChooser(&e, f.paint);
                 e.keyCusAppViewCtrl()->ibBrowseBtn()->click();
                 tab(e, 3);
                 tab(e, 0);
@@ -358,14 +358,15 @@ void TestKeyCusWinCtrl::applicationPane()
         // cancel changes nothing.
         const QString notes = f.dir.filePath(QStringLiteral("notes.txt"));
         QFile(notes).open(QIODevice::WriteOnly);
-        f.sim.filePanels.queueAnswer(notes);
+        f.answerChooser(&editor, notes);
         pane->clickBrowse();
         QCOMPARE(f.alerts, QStringList { f.t("OVS_AM_NA") });
+        f.answerChooser(&editor, std::nullopt);
         pane->clickBrowse();
         QVERIFY(!pane->appPath());
         QCOMPARE(editor.ibTextField()->text(), QString());
         // A desktop entry: its path is kept, its name becomes the alias.
-        f.sim.filePanels.queueAnswer(QStringLiteral("file://") + f.paint);
+        f.answerChooser(&editor, QStringLiteral("file://") + f.paint);
         pane->clickBrowse();
         QCOMPARE(pane->ibTextField()->text(), f.paint);
         QCOMPARE(editor.ibTextField()->text(), QStringLiteral("Paint"));

@@ -9,7 +9,10 @@
 
 #include <memory>
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <xcb/xcb.h>
@@ -19,6 +22,8 @@
 
 using platform::FrontApplication;
 using platform::native::frontApplicationFromWindow;
+using platform::native::readWindowProcess;
+using platform::native::WindowProcess;
 
 namespace {
 
@@ -118,6 +123,8 @@ class TestFrontApplication : public QObject
 private slots:
     void fromWindow_data();
     void fromWindow();
+    void process_data();
+    void process();
     void activeWindow();
     void answersFromMemory();
 };
@@ -149,9 +156,71 @@ void TestFrontApplication::fromWindow()
     QFETCH(QString, executable);
     QFETCH(QString, processName);
     QFETCH(QString, bundleId);
-    const FrontApplication front = frontApplicationFromWindow(wmClass, executable);
+    const FrontApplication front = frontApplicationFromWindow(wmClass, WindowProcess { executable });
     QCOMPARE(front.processName, processName);
     QCOMPARE(front.bundleId, bundleId);
+}
+
+// A process tree of the layout of /proc: the program, a Flatpak's sandbox
+// information and an AppImage's variable, and what the front application
+// is called by then.
+void TestFrontApplication::process_data()
+{
+    QTest::addColumn<QString>("exe"); // the link's target; empty: no link
+    QTest::addColumn<QByteArray>("flatpakInfo"); // empty: no file
+    QTest::addColumn<QByteArray>("environ");
+    QTest::addColumn<QString>("flatpakId");
+    QTest::addColumn<QString>("appImage");
+    QTest::addColumn<QStringList>("names"); // among the front application's names
+
+    using namespace Qt::Literals::StringLiterals;
+    QTest::newRow("flatpak") << "/app/bin/inkscape"
+                             << "[Application]\nname=org.inkscape.Inkscape\nruntime=runtime/org.gnome.Platform/"
+                                "x86_64/45\n\n[Instance]\ninstance-id=1838457216\nbranch=stable\n"_ba
+                             << "HOME=/home/ana\0"_ba << "org.inkscape.Inkscape" << ""
+                             << QStringList { "inkscape", "org.inkscape.Inkscape" };
+    QTest::newRow("name of another group") << "/app/bin/tool" << "[Runtime]\nname=org.gnome.Platform\n"_ba
+                                           << QByteArray() << "" << "" << QStringList { "tool" };
+    QTest::newRow("appimage")
+        << "/tmp/.mount_KritaXb3kQp/usr/bin/krita" << QByteArray()
+        << "LANG=C.UTF-8\0APPDIR=/tmp/.mount_KritaXb3kQp\0APPIMAGE=/home/ana/Krita-5.2.2-x86_64.appimage\0"_ba
+        << "" << "/home/ana/Krita-5.2.2-x86_64.appimage"
+        << QStringList { "krita", "Krita-5.2.2-x86_64.appimage", "Krita" };
+    QTest::newRow("another user's process") << "" << QByteArray() << QByteArray() << "" << ""
+                                            << QStringList {};
+}
+
+void TestFrontApplication::process()
+{
+    QFETCH(QString, exe);
+    QFETCH(QByteArray, flatpakInfo);
+    QFETCH(QByteArray, environ);
+    QFETCH(QString, flatpakId);
+    QFETCH(QString, appImage);
+    QFETCH(QStringList, names);
+
+    QTemporaryDir proc;
+    const QString folder = proc.filePath(QStringLiteral("4242"));
+    QVERIFY(QDir().mkpath(folder + QStringLiteral("/root")));
+    if (!exe.isEmpty())
+        QVERIFY(QFile::link(exe, folder + QStringLiteral("/exe")));
+    if (!flatpakInfo.isEmpty()) {
+        QFile info(folder + QStringLiteral("/root/.flatpak-info"));
+        QVERIFY(info.open(QIODevice::WriteOnly));
+        info.write(flatpakInfo);
+    }
+    QFile variables(folder + QStringLiteral("/environ"));
+    QVERIFY(variables.open(QIODevice::WriteOnly));
+    variables.write(environ);
+    variables.close();
+
+    const WindowProcess read = readWindowProcess(4242, proc.path());
+    QCOMPARE(read.executable, exe);
+    QCOMPARE(read.flatpakId, flatpakId);
+    QCOMPARE(read.appImage, appImage);
+    QCOMPARE(readWindowProcess(4243, proc.path()).executable, QString());
+    const FrontApplication front = frontApplicationFromWindow(QByteArray(), read);
+    QCOMPARE(front.otherNames, names);
 }
 
 void TestFrontApplication::activeWindow()
@@ -171,10 +240,17 @@ void TestFrontApplication::activeWindow()
     QTRY_COMPARE(workspace.frontApplication().processName, QStringLiteral("Krita"));
     QCOMPARE(workspace.frontApplication().bundleId, self);
 
+    // A sandboxed client's _NET_WM_PID counts in its sandbox; the server
+    // knows its process.
+    const quint32 sandboxPid = 2;
+    const xcb_window_t sandboxed = client.window(QByteArrayLiteral("inkscape\0Inkscape\0"), sandboxPid);
+    client.activate(sandboxed);
+    QTRY_COMPARE(workspace.frontApplication().processName, QStringLiteral("Inkscape"));
+    QCOMPARE(workspace.frontApplication().bundleId, self);
+
     const xcb_window_t other = client.window(QByteArrayLiteral("xterm\0XTerm\0"), 0);
     client.activate(other);
     QTRY_COMPARE(workspace.frontApplication().processName, QStringLiteral("XTerm"));
-    QCOMPARE(workspace.frontApplication().bundleId, QString());
 
     // The window manager still names a window that is gone: nothing is front,
     // and the server's complaint does not stay behind.

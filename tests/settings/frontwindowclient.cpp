@@ -1,6 +1,8 @@
 // A stand-in for a drawing program on the end-to-end tests' X server, built
 // as "paintapp": one mapped window named as a toolkit names it (WM_CLASS
 // instance "paintapp", class "Paintapp") with the process's _NET_WM_PID.
+// "--class INSTANCE CLASS" names it otherwise; "--pid N" gives it the
+// _NET_WM_PID a sandboxed program sets, its number inside the sandbox.
 // There is no window manager on that server, so the client itself does what
 // one would when the user clicks a window: it sets the root window's
 // _NET_ACTIVE_WINDOW.
@@ -47,8 +49,23 @@ void report(bool front, xcb_window_t window)
 
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
+    std::string instance = "paintapp";
+    std::string className = "Paintapp";
+    uint32_t pid = uint32_t(::getpid());
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (option == "--class" && i + 2 < argc) {
+            instance = argv[++i];
+            className = argv[++i];
+        } else if (option == "--pid" && i + 1 < argc) {
+            pid = uint32_t(std::strtoul(argv[++i], nullptr, 10));
+        } else {
+            std::fprintf(stderr, "paintapp: unknown option %s\n", argv[i]);
+            return 2;
+        }
+    }
     xcb_connection_t *c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c)) {
         std::fprintf(stderr, "paintapp: cannot connect to the X server\n");
@@ -59,13 +76,12 @@ int main()
     xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 40, 40, 320, 240, 0,
         XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
     // Instance and class, each ended by a NUL, as Xlib's XSetClassHint writes them.
-    static const char wmClass[] = "paintapp\0Paintapp";
-    xcb_change_property(
-        c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, sizeof wmClass, wmClass);
+    const std::string wmClass = instance + '\0' + className + '\0';
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+        uint32_t(wmClass.size()), wmClass.data());
     static const char title[] = "Paint App";
     xcb_change_property(
         c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, sizeof title - 1, title);
-    const uint32_t pid = uint32_t(::getpid());
     xcb_change_property(
         c, XCB_PROP_MODE_REPLACE, window, atom(c, "_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &pid);
     xcb_map_window(c, window);

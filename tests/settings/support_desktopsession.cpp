@@ -159,11 +159,29 @@ QString DesktopSession::chooseHotKey(int entry) const
     return operate(QStringLiteral("push button"), text("OVS_KC_OK"), { press });
 }
 
+namespace {
+
+// "press keys C H A R S Return" for operate().
+QStringList pressAndType(const QString &typed)
+{
+    QStringList keys { QStringLiteral("press"), QStringLiteral("keys") };
+    for (const QChar c : typed)
+        keys << (c == u' ' ? QStringLiteral("space") : QString(c));
+    keys << QStringLiteral("Return");
+    return keys;
+}
+
+} // namespace
+
 QString DesktopSession::addApplication(const QString &path) const
 {
-    QStringList typed { QStringLiteral("press"), QStringLiteral("keys") };
-    for (const QChar c : path)
-        typed << QString(c);
-    typed << QStringLiteral("Return");
-    return operate(QStringLiteral("push button"), text("OVS_BK_Add"), typed);
+    const QString done = operate(QStringLiteral("push button"), text("OVS_BK_Add"), { QStringLiteral("press") });
+    if (!done.startsWith(QLatin1String("ok")))
+        return done;
+    return operate(QStringLiteral("push button"), text("OVS_AC_Other"), pressAndType(path));
+}
+
+QString DesktopSession::addInstalledApplication(const QString &search) const
+{
+    return operate(QStringLiteral("push button"), text("OVS_BK_Add"), pressAndType(search));
 }

@@ -63,9 +63,14 @@ public:
     // In the per-key action editor: the hot-key tab, entry `entry` (from 1)
     // of its list, OK.
     QString chooseHotKey(int entry) const;
-    // In a per-application window: Add, then `path` typed into the file
-    // panel (characters typed without Shift) and Return.
+    // In a per-application window: Add, then in the application chooser
+    // "Other Program…", `path` typed into the file panel (characters typed
+    // without Shift) and Return.
     QString addApplication(const QString &path) const;
+    // In a per-application window: Add, then `search` typed into the
+    // application chooser's search field (without Shift) and Return, which
+    // picks the first installed application it finds.
+    QString addInstalledApplication(const QString &search) const;
 
 private:
     QTemporaryDir m_dir;
