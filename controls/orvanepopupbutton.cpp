@@ -106,8 +106,8 @@ QSize OrvanePopUpButton::minimumSizeHint() const
 void OrvanePopUpButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    m_cell.drawBorderAndBackground(painter, rect(), paintRatio(painter), hasFocus());
-    m_cell.drawTitle(painter, rect(), titleOfSelectedItem(), kBlack);
+    m_cell.drawBorderAndBackground(painter, rect(), paintRatio(painter), hasFocus(), isEnabled());
+    m_cell.drawTitle(painter, rect(), titleOfSelectedItem(), titleColor(*this, kBlack));
 }
 
 bool OrvanePopUpButton::eventFilter(QObject *watched, QEvent *event)
