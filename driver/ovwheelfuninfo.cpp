@@ -177,6 +177,7 @@ void OVWheelFunInfo::showWindow()
     m_frame = QRectF(screen.x() + kLeftGap * scale, screen.y() + (screen.height() - size.height()) * 0.5,
         size.width(), size.height());
     if (m_window) {
+        m_window->setTranslucent(m_platform.displays.compositingManagerRunning());
         const QList<platform::DisplayInfo> displays = m_platform.displays.displays();
         const QRectF bounds = boundsTopLeftFromFrameBottomLeft(m_frame, mainScreenHeight(displays));
         m_window->move(platform::windowRectFromBounds(bounds, displays, space).topLeft().toPoint());

@@ -38,6 +38,13 @@ public:
     // How the window system's space lies over the displays' bounds
     // (platform/windowspace.h); the same space by default.
     virtual WindowSpace windowSpace() const;
+    // Whether a compositing manager draws the windows together. Without one
+    // (a plain X11 window manager) a translucent window shows black where
+    // it lets the desktop through, so the driver's floating panels are
+    // drawn opaque then. Asked afresh at each call: a compositor may start
+    // or stop while the program runs. True where the window system always
+    // composites.
+    virtual bool compositingManagerRunning() const { return true; }
 };
 
 } // namespace platform

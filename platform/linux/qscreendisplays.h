@@ -28,6 +28,10 @@ public:
     // Qt's screens are in its logical space already: only the main one's
     // corner lies between.
     WindowSpace windowSpace() const override;
+    // A Wayland compositor always composites; on an X server, whether the
+    // screen's compositing-manager selection has an owner (asked on Qt's
+    // own connection).
+    bool compositingManagerRunning() const override;
 
 private:
     class Watcher;

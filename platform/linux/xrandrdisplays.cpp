@@ -18,6 +18,7 @@
 
 #include "platform/linux/displayoutput.h"
 #include "platform/linux/linuxlog.h"
+#include "platform/linux/x11compositor.h"
 
 namespace platform::native {
 
@@ -105,6 +106,7 @@ public:
 
     xcb_connection_t *c = nullptr;
     xcb_window_t root = 0;
+    int screenNumber = 0;
     uint16_t setupWidthPx = 0;
     uint16_t setupWidthMm = 0;
     uint8_t firstEvent = 0;
@@ -377,6 +379,7 @@ std::unique_ptr<XRandrDisplays> XRandrDisplays::connect(const QByteArray &displa
         return nullptr;
     }
     connection->root = screens.data->root;
+    connection->screenNumber = screenNumber;
     connection->setupWidthPx = screens.data->width_in_pixels;
     connection->setupWidthMm = screens.data->width_in_millimeters;
 
@@ -441,6 +444,16 @@ WindowSpace XRandrDisplays::windowSpace() const
             scale = screen->devicePixelRatio();
     }
     return WindowSpace { QPointF(m_connection->mainOrigin), scale };
+}
+
+bool XRandrDisplays::compositingManagerRunning() const
+{
+    Connection &conn = *m_connection;
+    if (!conn.check())
+        return false;
+    const bool running = x11CompositingManagerRunning(conn.c, conn.screenNumber);
+    conn.afterRoundTrip();
+    return running;
 }
 
 QPointF XRandrDisplays::pointerPosition() const

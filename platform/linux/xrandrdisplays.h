@@ -50,6 +50,8 @@ public:
     // The main output's corner in the X screen and this program's Qt factor:
     // RandR counts device pixels, Qt's windows logical ones.
     WindowSpace windowSpace() const override;
+    // Whether the X screen's compositing-manager selection has an owner.
+    bool compositingManagerRunning() const override;
 
 private:
     class Connection;
