@@ -1,6 +1,9 @@
 #include "controls/orvanepopupbutton.h"
 
+#include <cmath>
+
 #include <QAbstractItemView>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QListView>
 #include <QMetaMethod>
@@ -96,6 +99,18 @@ QSize OrvanePopUpButton::sizeHint() const
     for (int i = 0; i < count(); ++i)
         widest = std::max(widest, metrics.horizontalAdvance(itemText(i)));
     return QSize(std::max(100, widest + 1 + 10 + int(kPopUpCapWidth) + 8), 22);
+}
+
+int OrvanePopUpButton::widthShowingWhole(const QStringList &titles)
+{
+    const QFontMetricsF metrics(kitFont());
+    double widest = 0;
+    for (const QString &title : titles)
+        widest = std::max(widest, metrics.horizontalAdvance(title));
+    // What the title rectangle leaves of a frame: popUpTitleRect().
+    const double fixed = QRectF(0, 0, 1000, 22).width() - popUpTitleRect(QRectF(0, 0, 1000, 22), 0).width();
+    // A few pixels clear of the cap, so the last letter does not touch it.
+    return int(std::ceil(widest + fixed)) + 6;
 }
 
 QSize OrvanePopUpButton::minimumSizeHint() const

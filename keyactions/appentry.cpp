@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QIcon>
 
+#include "controls/kitimages.h"
 #include "platform/desktopapplications.h"
 #include "platform/desktopentry.h"
 
@@ -15,6 +16,8 @@ namespace {
 
 // Enough for any desktop; a folder holding more is not searched further.
 constexpr int kMaxEntriesSearched = 4000;
+// The size an icon is tried at, pixels: one that has no picture draws nothing.
+constexpr int kAppIconProbe = 32;
 
 using platform::xdgDataFolders;
 
@@ -142,6 +145,20 @@ QString iconFilePath(const QString &icon)
             return found;
     }
     return QString();
+}
+
+QIcon applicationIcon(const QString &iconFile)
+{
+    if (!iconFile.isEmpty() && QFileInfo(iconFile).isFile()) {
+        const QIcon icon(iconFile);
+        if (!icon.pixmap(kAppIconProbe).isNull())
+            return icon;
+    }
+    // Qt finds themed pictures only in a theme the desktop names.
+    const QIcon themed = QIcon::fromTheme(QStringLiteral("application-x-executable"));
+    if (!themed.pixmap(kAppIconProbe).isNull())
+        return themed;
+    return QIcon(controls::imageNamed(QStringLiteral("Application"), 2));
 }
 
 } // namespace keyactions

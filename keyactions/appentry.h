@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include <QIcon>
 #include <QString>
 #include <QStringList>
 
@@ -50,5 +51,11 @@ std::optional<AppEntry> findAppEntry(const QString &identifier, const QStringLis
 // desktop's own theme) of $XDG_DATA_HOME/icons, $XDG_DATA_DIRS/*/icons and
 // ~/.icons, else in /usr/share/pixmaps; empty when there is none.
 QString iconFilePath(const QString &icon);
+
+// The picture that shows an application: its icon file (iconFilePath()),
+// else the desktop theme's picture of a program, else the settings
+// application's own, so that every listed application has one, also on a
+// desktop that sets no icon theme.
+QIcon applicationIcon(const QString &iconFile);
 
 } // namespace keyactions
