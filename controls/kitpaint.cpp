@@ -87,7 +87,7 @@ QSize titledButtonSizeHint(int height, const QString &title)
 
 QColor titleColor(const QWidget &widget, const QColor &color)
 {
-    return widget.isEnabled() ? color : grey(165);
+    return widget.isEnabled() ? color : kDisabledTitle;
 }
 
 } // namespace controls

@@ -5,6 +5,7 @@
 #include <QLoggingCategory>
 #include <QString>
 
+class QLabel;
 class QWidget;
 
 Q_DECLARE_LOGGING_CATEGORY(lcControls)
@@ -22,6 +23,9 @@ inline const QColor kGreen(30, 115, 71);
 inline const QColor kLightGreen(51, 176, 108);
 inline const QColor kWhite(255, 255, 255);
 inline const QColor kBlack(0, 0, 0);
+// A disabled control's title, and the fill of a disabled bar, knob or cap.
+inline const QColor kDisabledTitle = grey(165);
+inline const QColor kDisabledFill = grey(211);
 
 // The system font at `pixelSize` logical pixels (the kit's "14-point" titles
 // are 14 pixels at a device-pixel ratio of 1).
@@ -34,5 +38,11 @@ QFont kitFont(int pixelSize = 14);
 inline constexpr char kIdentifierProperty[] = "identifier";
 void setIdentifier(QWidget *widget, const QString &identifier);
 QString identifierOf(const QWidget *widget);
+
+// A label that names a control (its title beside it, or the words at its
+// ends) is drawn disabled while the control is, in the grey of a disabled
+// control's title, and follows it from now on: a label left dark beside a
+// control that cannot be used reads as if the control could.
+void dimWithControl(QLabel *label, QWidget *control);
 
 } // namespace controls

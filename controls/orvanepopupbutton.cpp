@@ -1,6 +1,9 @@
 #include "controls/orvanepopupbutton.h"
 
+#include <cmath>
+
 #include <QAbstractItemView>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QListView>
 #include <QMetaMethod>
@@ -98,6 +101,18 @@ QSize OrvanePopUpButton::sizeHint() const
     return QSize(std::max(100, widest + 1 + 10 + int(kPopUpCapWidth) + 8), 22);
 }
 
+int OrvanePopUpButton::widthShowingWhole(const QStringList &titles)
+{
+    const QFontMetricsF metrics(kitFont());
+    double widest = 0;
+    for (const QString &title : titles)
+        widest = std::max(widest, metrics.horizontalAdvance(title));
+    // What the title rectangle leaves of a frame: popUpTitleRect().
+    const double fixed = QRectF(0, 0, 1000, 22).width() - popUpTitleRect(QRectF(0, 0, 1000, 22), 0).width();
+    // A few pixels clear of the cap, so the last letter does not touch it.
+    return int(std::ceil(widest + fixed)) + 6;
+}
+
 QSize OrvanePopUpButton::minimumSizeHint() const
 {
     return QSize(int(kPopUpCapWidth) + 30, 22);
@@ -106,8 +121,8 @@ QSize OrvanePopUpButton::minimumSizeHint() const
 void OrvanePopUpButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    m_cell.drawBorderAndBackground(painter, rect(), paintRatio(painter), hasFocus());
-    m_cell.drawTitle(painter, rect(), titleOfSelectedItem(), kBlack);
+    m_cell.drawBorderAndBackground(painter, rect(), paintRatio(painter), hasFocus(), isEnabled());
+    m_cell.drawTitle(painter, rect(), titleOfSelectedItem(), titleColor(*this, kBlack));
 }
 
 bool OrvanePopUpButton::eventFilter(QObject *watched, QEvent *event)

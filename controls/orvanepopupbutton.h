@@ -67,6 +67,9 @@ public:
     void showPopup() override;
     void hidePopup() override;
 
+    // The narrowest width at which the closed button shows each of these
+    // titles whole, without an ellipsis.
+    static int widthShowingWhole(const QStringList &titles);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     const OrvanePopUpButtonCell &cell() const { return m_cell; }

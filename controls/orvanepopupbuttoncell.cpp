@@ -21,7 +21,7 @@ OrvanePopUpButtonCell::OrvanePopUpButtonCell()
 { }
 
 void OrvanePopUpButtonCell::drawBorderAndBackground(
-    QPainter &painter, QRectF frame, qreal devicePixelRatio, bool focused)
+    QPainter &painter, QRectF frame, qreal devicePixelRatio, bool focused, bool enabled)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -31,8 +31,8 @@ void OrvanePopUpButtonCell::drawBorderAndBackground(
         inside.rect.adjust(1, 1, -1, -1);
     fillRounded(painter, inside, kWhite);
     const QSizeF capSize = popUpInside(frame).rect.size();
-    const QColor cap = bgColor;
-    const QImage &image = m_bgImage.image(capSize, devicePixelRatio, [cap](QPainter &p, QSizeF size) {
+    const QColor cap = enabled ? bgColor : kDisabledFill;
+    const QImage &image = (enabled ? m_bgImage : m_disabledImage).image(capSize, devicePixelRatio, [cap](QPainter &p, QSizeF size) {
         fillRounded(p, { QRectF(QPointF(0, 0), size), 12 }, cap);
         const QFont font = kitFont();
         const QFontMetricsF metrics(font);

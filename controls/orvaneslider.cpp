@@ -18,7 +18,6 @@ namespace controls {
 namespace {
 
 const QColor kKnobRing = grey(174);
-const QColor kDisabled = grey(211);
 constexpr int kIntegerSteps = 1000; // QAbstractSlider's integer value: thousandths
 constexpr int kStepsPerRange = 100;
 constexpr int kStepsPerPage = 10;
@@ -204,8 +203,10 @@ void OrvaneSlider::paintEvent(QPaintEvent *)
     const bool enabled = isEnabled();
     const bool ticks = hasTickMarks();
     const QRectF bar = sliderBarRect(size(), ticks);
-    fillRounded(painter, sliderTrack(bar), enabled ? kWhite : kDisabled);
-    if (const auto part = sliderValuePart(bar, fraction(), ticks))
+    fillRounded(painter, sliderTrack(bar), enabled ? kWhite : kDisabledFill);
+    // A disabled bar is grey all along: its knob still tells the value.
+    const auto part = sliderValuePart(bar, fraction(), ticks);
+    if (part && enabled)
         fillRounded(painter, *part, kGreen);
 
     const QRectF knob = sliderKnobRect(size(), fraction(), ticks);
@@ -219,7 +220,7 @@ void OrvaneSlider::paintEvent(QPaintEvent *)
     }
     // The ring is stroked on the disc's edge: half of it lies outside.
     painter.setPen(QPen(hasFocus() ? kLightGreen : kKnobRing, 2));
-    painter.setBrush(enabled ? kWhite : kDisabled);
+    painter.setBrush(enabled ? kWhite : kDisabledFill);
     painter.drawEllipse(sliderKnobCircle(knob, ticks));
 }
 

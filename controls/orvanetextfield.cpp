@@ -29,7 +29,7 @@ OrvaneTextField::OrvaneTextField(QWidget *parent)
     palette.setColor(QPalette::Base, Qt::transparent);
     palette.setColor(QPalette::Active, QPalette::Text, kBlack);
     palette.setColor(QPalette::Inactive, QPalette::Text, kBlack);
-    palette.setColor(QPalette::Disabled, QPalette::Text, grey(165));
+    palette.setColor(QPalette::Disabled, QPalette::Text, kDisabledTitle);
     setPalette(palette);
     // The editor draws and edits its text in the text rectangle, whatever
     // the field's size: margins of (6, -1, 9, 1) less the editor's own.

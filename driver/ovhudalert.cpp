@@ -271,6 +271,7 @@ void OVHUDAlert::showWindowToUpdateFrameWithMessage(const QString &message)
     m_frame = layout.window;
     m_text = message.isEmpty() ? QStringLiteral(" ") : message;
     if (m_window) {
+        m_window->setTranslucent(m_platform.displays.compositingManagerRunning());
         m_textf->setGeometry(
             int(hud::kTextX), int(hud::kTextY), int(layout.textWidth), int(hud::kTextHeight));
         m_textf->setText(

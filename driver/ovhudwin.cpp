@@ -21,12 +21,50 @@ OVHUDWin::OVHUDWin(const QColor &box, double radius)
     setFocusPolicy(Qt::NoFocus);
 }
 
+QPainterPath OVHUDWin::boxPath() const
+{
+    QPainterPath box;
+    box.addRoundedRect(QRectF(rect()), m_radius, m_radius);
+    return box;
+}
+
+void OVHUDWin::setTranslucent(bool translucent)
+{
+    if (translucent == m_translucent)
+        return;
+    m_translucent = translucent;
+    updateMask();
+    update();
+}
+
+void OVHUDWin::updateMask()
+{
+    if (m_translucent)
+        clearMask();
+    else
+        setMask(QRegion(boxPath().toFillPolygon().toPolygon()));
+}
+
+void OVHUDWin::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (!m_translucent)
+        updateMask();
+}
+
 void OVHUDWin::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
+    if (!m_translucent) {
+        // Every pixel inside the mask fully covered: a half-covered edge
+        // pixel would show black.
+        QColor solid = m_box;
+        solid.setAlphaF(1);
+        painter.fillRect(rect(), solid);
+        return;
+    }
     painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath box;
-    box.addRoundedRect(QRectF(rect()), m_radius, m_radius);
+    const QPainterPath box = boxPath();
     // The content is clipped to the box, so nothing pokes out at the corners.
     painter.setClipPath(box);
     painter.fillPath(box, m_box);

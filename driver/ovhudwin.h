@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPainterPath>
 #include <QWidget>
 
 namespace driver {
@@ -18,12 +19,26 @@ public:
     QColor boxColor() const { return m_box; }
     double cornerRadius() const { return m_radius; }
 
+    // Where no compositing manager runs, the window system shows the
+    // see-through pixels of a translucent window over black, and the light
+    // box turns dark grey under its dark text. Opaque, the box is drawn in
+    // its colour at full alpha and the window is cut to the box's rounded
+    // shape, so its corners still show what lies beneath. Translucent by
+    // default; the owner says which before it shows the window.
+    void setTranslucent(bool translucent);
+    bool isTranslucent() const { return m_translucent; }
+
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    QPainterPath boxPath() const;
+    void updateMask();
+
     QColor m_box;
     double m_radius;
+    bool m_translucent = true;
 };
 
 } // namespace driver

@@ -181,6 +181,7 @@ void OVWheelFunInfo::showWindow()
     m_frame = QRectF(screen.x() + kLeftGap * scale, screen.y() + (screen.height() - size.height()) * 0.5,
         size.width(), size.height());
     if (m_window) {
+        m_window->setTranslucent(m_platform.displays.compositingManagerRunning());
         const QRectF bounds = boundsTopLeftFromFrameBottomLeft(m_frame, mainHeight);
         m_window->move(platform::windowRectFromBounds(bounds, displays, space).topLeft().toPoint());
     }

@@ -8,12 +8,16 @@
 #include <QFileInfo>
 #include <QIcon>
 
+#include "controls/kitimages.h"
 #include "platform/desktopapplications.h"
 #include "platform/desktopentry.h"
 
 namespace keyactions {
 
 namespace {
+
+// The size an icon is tried at, pixels: one that has no picture draws nothing.
+constexpr int kAppIconProbe = 32;
 
 using platform::xdgDataFolders;
 
@@ -280,14 +284,18 @@ std::vector<AppEntry> installedApplications(const QStringList &languages)
     return apps;
 }
 
-QIcon applicationIcon(const QString &iconPath)
+QIcon applicationIcon(const QString &iconFile)
 {
-    if (!iconPath.isEmpty() && QFileInfo(iconPath).isFile()) {
-        QIcon icon(iconPath);
-        if (!icon.isNull())
+    if (!iconFile.isEmpty() && QFileInfo(iconFile).isFile()) {
+        const QIcon icon(iconFile);
+        if (!icon.pixmap(kAppIconProbe).isNull())
             return icon;
     }
-    return QIcon::fromTheme(QStringLiteral("application-x-executable"));
+    // Qt finds themed pictures only in a theme the desktop names.
+    const QIcon themed = QIcon::fromTheme(QStringLiteral("application-x-executable"));
+    if (!themed.pixmap(kAppIconProbe).isNull())
+        return themed;
+    return QIcon(controls::imageNamed(QStringLiteral("Application"), 2));
 }
 
 } // namespace keyactions

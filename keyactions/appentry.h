@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include <QIcon>
 #include <QString>
 #include <QStringList>
 
@@ -55,15 +56,16 @@ std::optional<AppEntry> findAppEntry(
 // sorted by title.
 std::vector<AppEntry> installedApplications(const QStringList &languages);
 
-// The picture of an application: its icon file (iconPath of AppEntry), else
-// the desktop's generic program icon. Every list of applications draws
-// them so.
-QIcon applicationIcon(const QString &iconPath);
-
 // The file of an icon: an absolute path as it is (when it exists), else the
 // largest picture of that name in the icon themes ("hicolor" after the
 // desktop's own theme) of $XDG_DATA_HOME/icons, $XDG_DATA_DIRS/*/icons and
 // ~/.icons, else in /usr/share/pixmaps; empty when there is none.
 QString iconFilePath(const QString &icon);
+
+// The picture that shows an application: its icon file (iconFilePath()),
+// else the desktop theme's picture of a program, else the settings
+// application's own, so that every listed application has one, also on a
+// desktop that sets no icon theme. Every list of applications draws them so.
+QIcon applicationIcon(const QString &iconFile);
 
 } // namespace keyactions

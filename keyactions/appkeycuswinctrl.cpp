@@ -43,8 +43,10 @@ constexpr QLatin1String OVS_AM_OF("OVS_AM_OF"); // a fifth application
 constexpr QLatin1String OVS_AM_AA("OVS_AM_AA"); // a key without an application
 constexpr QLatin1String OVS_AM_SI("OVS_AM_SI"); // another application of a listed name
 
-// The browser's cells, points.
-constexpr QSize kCellSize(76, 64);
+// The browser's cells, points: wide enough for a name of two or three words
+// in two lines under the icon (the desktop entries' names run longer than a
+// bundle's).
+constexpr QSize kCellSize(104, 72);
 constexpr QSize kIconSize(40, 40);
 
 struct Pictures
@@ -134,6 +136,8 @@ void AppKeyCusWinCtrl::buildWindow()
     m_imageBrowser->setMovement(QListView::Static);
     m_imageBrowser->setResizeMode(QListView::Adjust);
     m_imageBrowser->setWrapping(false);
+    m_imageBrowser->setWordWrap(true);
+    m_imageBrowser->setTextElideMode(Qt::ElideMiddle);
     m_imageBrowser->setIconSize(kIconSize);
     m_imageBrowser->setGridSize(QSize(kCellSize.width() + 8, kCellSize.height() + 20));
     m_imageBrowser->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -260,10 +264,7 @@ void AppKeyCusWinCtrl::reloadBrowser()
     for (const AppSet &set : m_sets) {
         auto *item = new QListWidgetItem(set.title, m_imageBrowser);
         item->setToolTip(set.name);
-        if (set.path && QFileInfo(*set.path).isFile())
-            item->setIcon(QIcon(*set.path));
-        else
-            item->setIcon(QIcon::fromTheme(QStringLiteral("application-x-executable")));
+        item->setIcon(applicationIcon(set.path.value_or(QString())));
     }
 }
 

@@ -10,9 +10,6 @@ namespace keyactions {
 
 namespace {
 constexpr QLatin1String OVS_KC_MA("OVS_KC_MA"); // the pop-up's label
-// The actions, by index.
-constexpr QLatin1String kActionTitles[]
-    = { QLatin1String("OVS_KC_ML"), QLatin1String("OVS_KC_MM"), QLatin1String("OVS_KC_MS") };
 } // namespace
 
 KeyCusMouseViewCtrl::KeyCusMouseViewCtrl(const EditorContext &context, QObject *parent)

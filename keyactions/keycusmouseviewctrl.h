@@ -21,6 +21,9 @@ public:
     void setKeyActCusMouse(quint64 action) { m_keyActCusMouse = action; }
     // The localised title of an action; empty past the list.
     QString actionTitle(quint64 action) const;
+    // The text keys of the actions, by index.
+    static constexpr QLatin1String kActionTitles[]
+        = { QLatin1String("OVS_KC_ML"), QLatin1String("OVS_KC_MM"), QLatin1String("OVS_KC_MS") };
 
     void clickPopUpBtn();
     void deviceDisconnectHideUI();

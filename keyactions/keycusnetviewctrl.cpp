@@ -12,8 +12,6 @@ namespace keyactions {
 namespace {
 constexpr QLatin1String OVS_KC_IK("OVS_KC_IK"); // the kind's label
 constexpr QLatin1String OVS_KC_IA("OVS_KC_IA"); // the address's label
-// The kinds, by index.
-constexpr QLatin1String kKindTitles[] = { QLatin1String("OVS_KC_IW"), QLatin1String("OVS_KC_IE") };
 } // namespace
 
 KeyCusNetViewCtrl::KeyCusNetViewCtrl(const EditorContext &context, QObject *parent)

@@ -20,6 +20,8 @@ public:
     // The address kinds, the pop-up's entries.
     static constexpr quint64 kWebAddress = 0;
     static constexpr quint64 kMailAddress = 1;
+    // The text keys of the kinds, by index.
+    static constexpr QLatin1String kKindTitles[] = { QLatin1String("OVS_KC_IW"), QLatin1String("OVS_KC_IE") };
 
     explicit KeyCusNetViewCtrl(const EditorContext &context, QObject *parent = nullptr);
     ~KeyCusNetViewCtrl() override;

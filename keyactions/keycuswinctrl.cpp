@@ -12,12 +12,14 @@
 #include "controls/orvanetextfield.h"
 #include "keyactions/appentry.h"
 #include "keyactions/editorframe.h"
+#include "keyactions/hotkeypresetlist.h"
 #include "keyactions/keycusappviewctrl.h"
 #include "keyactions/keycushotviewctrl.h"
 #include "keyactions/keycusmouseviewctrl.h"
 #include "keyactions/keycusnetviewctrl.h"
 #include "platform/platform.h"
 #include "platform/runloop.h"
+#include "platform/strings.h"
 #include "platform/userdefaults.h"
 
 namespace keyactions {
@@ -84,6 +86,22 @@ void KeyCusWinCtrl::buildWindow()
 QString KeyCusWinCtrl::placeholderForTab(int index) const
 {
     return index >= 0 && index < kTabCount ? m_context.text(kPlaceholders[index]) : QString();
+}
+
+QStringList KeyCusWinCtrl::namesGivenWithoutTyping(const platform::Strings &strings)
+{
+    QStringList names;
+    for (const QLatin1String key : kPlaceholders)
+        names << strings.text(key);
+    // Entry 0 of the hot-key list stands for the recorded keys: the
+    // placeholder names it.
+    for (int i = 1; i < kHotKeyPresetCount; ++i)
+        names << strings.text(hotKeyTextKey(i));
+    for (const QLatin1String key : KeyCusNetViewCtrl::kKindTitles)
+        names << strings.text(key);
+    for (const QLatin1String key : KeyCusMouseViewCtrl::kActionTitles)
+        names << strings.text(key);
+    return names;
 }
 
 QString KeyCusWinCtrl::appAlias(const QString &path) const

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include <QDialog>
+#include <QStringList>
 
 #include "keyactions/editorcontext.h"
 #include "keyactions/keycusobject.h"
@@ -13,6 +14,10 @@ class OrvaneButton;
 class OrvaneTabView;
 class OrvaneTextField;
 } // namespace controls
+
+namespace platform {
+class Strings;
+}
 
 namespace keyactions {
 
@@ -81,6 +86,10 @@ public:
 
     // The placeholder of the alias field on a tab ("OVS_KC_A" ...).
     QString placeholderForTab(int index) const;
+    // Every name the editor gives an action whose name field is left empty:
+    // the tabs' placeholders and what the hot-key, address and mouse panes
+    // put in the field. Pages make room for them in their custom entries.
+    static QStringList namesGivenWithoutTyping(const platform::Strings &strings);
     // What the alias field shows for an application path: the desktop
     // entry's name, else the last path component without its extension.
     QString appAlias(const QString &path) const;

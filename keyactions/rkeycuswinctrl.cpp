@@ -11,6 +11,7 @@
 #include "keyactions/editorframe.h"
 #include "keyactions/ovshortcuteditor.h"
 #include "platform/platform.h"
+#include "platform/strings.h"
 
 namespace keyactions {
 
@@ -67,6 +68,11 @@ RKeyCusWinCtrl::RKeyCusWinCtrl(const EditorContext &context, const QString &wind
 }
 
 RKeyCusWinCtrl::~RKeyCusWinCtrl() = default;
+
+QString RKeyCusWinCtrl::nameGivenWithoutTyping(const platform::Strings &strings)
+{
+    return strings.text(OVS_RK_P);
+}
 
 OVShortcutEditor *RKeyCusWinCtrl::makeRecorder(const QString &name)
 {

@@ -12,6 +12,10 @@ class OrvaneButton;
 class OrvaneTextField;
 } // namespace controls
 
+namespace platform {
+class Strings;
+}
+
 namespace keyactions {
 
 class OVShortcutEditor;
@@ -41,6 +45,9 @@ public:
 
     // Application-modal: fills the editor from the given function, shows
     // it and returns 1 (OK) or 0 (Cancel, Escape).
+    // The name a function whose name field is left empty gets (the
+    // field's placeholder). Pages make room for it in their custom entries.
+    static QString nameGivenWithoutTyping(const platform::Strings &strings);
     int runModal();
 
     void clickOK();

@@ -44,6 +44,13 @@ public:
     // has one (none by default): a window shown full screen there covers the
     // display.
     virtual QScreen *windowScreen(quint32 id) const;
+    // Whether a compositing manager draws the windows together. Without one
+    // (a plain X11 window manager) a translucent window shows black where
+    // it lets the desktop through, so the driver's floating panels are
+    // drawn opaque then. Asked afresh at each call: a compositor may start
+    // or stop while the program runs. True where the window system always
+    // composites.
+    virtual bool compositingManagerRunning() const { return true; }
 };
 
 } // namespace platform

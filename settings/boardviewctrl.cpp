@@ -13,7 +13,10 @@
 #include "controls/kitimages.h"
 #include "controls/orvanebutton.h"
 #include "controls/orvanepopupbutton.h"
+#include "keyactions/keycuswinctrl.h"
+#include "keyactions/rkeycuswinctrl.h"
 #include "platform/platform.h"
+#include "platform/strings.h"
 #include "settings/pagedelegate.h"
 #include "store/ovmodels.h"
 #include "store/ovpublicdefine.h"
@@ -143,12 +146,13 @@ void BoardViewCtrl::viewDidLoad(QWidget *view)
     const auto makeRow = [&](bool wheel, QWidget *parent, QGridLayout *grid) {
         auto &popups = wheel ? m_ib.ibRPopUpBtn : m_ib.ibKPopUpBtn;
         auto &labels = wheel ? m_ib.lbRTip : m_ib.lbKTip;
+        const int entryWidth = popUpWidth(wheel);
         for (int i = 0; i < kBoardKeyCount; ++i) {
             const QString n = QString::number(i + 1);
             auto *popup = new controls::OrvanePopUpButton(platform().runLoop, parent);
             popup->setObjectName((wheel ? QLatin1String("ibR") : QLatin1String("ibK")) + n
                 + QLatin1String("PopUpBtn"));
-            popup->setMinimumWidth(190);
+            popup->setMinimumWidth(entryWidth);
             QLabel *label = labelFor(popup, t(rowOf(wheel).tipPrefix + n), parent);
             label->setObjectName((wheel ? QLatin1String("lbR") : QLatin1String("lbK")) + n
                 + QLatin1String("Tip"));
@@ -313,11 +317,30 @@ void BoardViewCtrl::showCustomTitle(bool wheel, int n, const std::optional<QVari
     const Row &row = rowOf(wheel);
     controls::OrvanePopUpButton *popup = (wheel ? m_ib.ibRPopUpBtn : m_ib.ibKPopUpBtn)[std::size_t(n - 1)];
     std::optional<QString> title;
-    if (custom) {
-        title = text(row.customFormat);
-        title->replace(QLatin1String("%@"), stringValue(custom->value(row.aliasKey)).value_or(QString()));
-    }
+    if (custom)
+        title = customTitle(wheel, stringValue(custom->value(row.aliasKey)).value_or(QString()));
     setCustomItem(popup, kBoardCustom, title);
+}
+
+QString BoardViewCtrl::customTitle(bool wheel, const QString &alias) const
+{
+    return text(rowOf(wheel).customFormat).replace(QLatin1String("%@"), alias);
+}
+
+int BoardViewCtrl::popUpWidth(bool wheel) const
+{
+    const Row &row = rowOf(wheel);
+    QStringList titles;
+    // The change command is never the selected entry; its list is as wide
+    // as its longest line anyway.
+    for (int i = 0; i < kBoardCustom; ++i)
+        titles << text(row.titles[std::size_t(i)]);
+    const QStringList names = wheel
+        ? QStringList { keyactions::RKeyCusWinCtrl::nameGivenWithoutTyping(platform().strings) }
+        : keyactions::KeyCusWinCtrl::namesGivenWithoutTyping(platform().strings);
+    for (const QString &name : names)
+        titles << customTitle(wheel, name);
+    return controls::OrvanePopUpButton::widthShowingWhole(titles);
 }
 
 void BoardViewCtrl::popUpInit(bool wheel, int n)

@@ -106,6 +106,11 @@ private:
     // The stored custom dictionary under key + "Cus".
     std::optional<QVariantMap> customOf(bool wheel, int n) const;
     void showCustomTitle(bool wheel, int n, const std::optional<QVariantMap> &custom);
+    // Entry 11's title for a custom action of that name.
+    QString customTitle(bool wheel, const QString &alias) const;
+    // The width at which a row's pop-up shows each of its entries whole,
+    // the custom one with every name the editor gives without typing.
+    int popUpWidth(bool wheel) const;
     quint64 &actionOf(bool wheel, int n);
     // The stored value with its "Def" fallback, 0 when neither is usable.
     quint64 storedAction(bool wheel, int n) const;

@@ -8,6 +8,7 @@
 #include <QListView>
 #include <QSignalBlocker>
 
+#include "controls/kitstyle.h"
 #include "controls/orvanepopupbutton.h"
 #include "platform/notificationcenter.h"
 #include "platform/platform.h"
@@ -183,6 +184,7 @@ QLabel *DevicePageCtrl::labelFor(QWidget *control, const QString &text, QWidget 
 {
     auto *label = new QLabel(text, parent);
     label->setBuddy(control);
+    controls::dimWithControl(label, control);
     control->setAccessibleName(text);
     return label;
 }

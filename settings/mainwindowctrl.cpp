@@ -45,6 +45,12 @@ constexpr QLatin1String OVS_MW_QT("OVS_MW_QT"); // quit
 // The alert of a setup guide that no application opened; "%@" is its file.
 constexpr QLatin1String OVS_AT_SG("OVS_AT_SG");
 
+// The window's size, points. It holds the largest page of every model in
+// either language (the main-window size test goes through them all), so that
+// going through a device's tabs never resizes it: a window that grew with
+// each page it showed moved the tab strip under the pointer and never shrank.
+constexpr QSize kWindowSize(790, 690);
+
 // One push button of the window's command row.
 template <typename Slot>
 void addCommandButton(QBoxLayout *row, const QString &text, QObject *context, Slot slot)
@@ -106,7 +112,7 @@ void MainWindowCtrl::buildWindow()
     const platform::Strings &strings = m_platform.strings;
     m_window = std::make_unique<OVWindow>(m_platform.local);
     m_window->setWindowTitle(strings.text(OVS_MW_TITLE));
-    m_window->resize(660, 640);
+    m_window->resize(kWindowSize);
 
     m_contentView = new OVContentView;
     auto *layout = new QVBoxLayout(m_contentView);

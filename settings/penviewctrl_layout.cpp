@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "controls/kitimages.h"
+#include "controls/kitstyle.h"
 #include "controls/orvanebox.h"
 #include "controls/orvanebutton.h"
 #include "controls/orvanecheckboxbutton.h"
@@ -178,9 +179,13 @@ void PenViewCtrl::buildLayout(QWidget *view)
     mode->addWidget(m_ib.ibAbsoluteBtn, 0, 0);
     mode->addWidget(m_ib.ibRelativeBtn, 0, 1);
     mode->addWidget(labelFor(m_ib.ibTSSlider, t(OVS_P_Speed)), 0, 2, Qt::AlignRight);
-    mode->addWidget(smallLabel(t(OVS_P_Slow)), 0, 3);
+    QLabel *slow = smallLabel(t(OVS_P_Slow));
+    QLabel *fast = smallLabel(t(OVS_P_Fast));
+    controls::dimWithControl(slow, m_ib.ibTSSlider);
+    controls::dimWithControl(fast, m_ib.ibTSSlider);
+    mode->addWidget(slow, 0, 3);
     mode->addWidget(m_ib.ibTSSlider, 0, 4);
-    mode->addWidget(smallLabel(t(OVS_P_Fast)), 0, 5);
+    mode->addWidget(fast, 0, 5);
     mode->setColumnStretch(4, 1);
 
     auto *page = new QGridLayout(view);

@@ -1,5 +1,7 @@
 #include "qscreendisplays.h"
 
+#include <cstdlib>
+
 #include <QCursor>
 #include <QGuiApplication>
 #include <QObject>
@@ -7,8 +9,10 @@
 
 #include "platform/windowspace.h"
 
+#include "platform/linux/desktopdisplays.h"
 #include "platform/linux/displayoutput.h"
 #include "platform/linux/linuxlog.h"
+#include "platform/linux/x11compositor.h"
 
 namespace platform::native {
 
@@ -96,6 +100,24 @@ WindowSpace QScreenDisplays::windowSpace() const
     if (!main && !QGuiApplication::screens().isEmpty())
         main = QGuiApplication::screens().first();
     return WindowSpace { main ? QPointF(main->geometry().topLeft()) : QPointF(), 1.0, {} };
+}
+
+bool QScreenDisplays::compositingManagerRunning() const
+{
+    auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+    if (!app || isWaylandPlatform(QGuiApplication::platformName()))
+        return true;
+    const auto *x11 = app->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11)
+        return true; // no window system of windows side by side (offscreen)
+    // Qt's connection is on $DISPLAY's screen.
+    char *host = nullptr;
+    int display = 0;
+    int screen = 0;
+    if (!xcb_parse_display(nullptr, &host, &display, &screen))
+        screen = 0;
+    std::free(host);
+    return x11CompositingManagerRunning(x11->connection(), screen);
 }
 
 int QScreenDisplays::rotation(quint32) const

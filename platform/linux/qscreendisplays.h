@@ -30,6 +30,10 @@ public:
     WindowSpace windowSpace() const override;
     // The screen that the display is made from.
     QScreen *windowScreen(quint32 id) const override;
+    // A Wayland compositor always composites; on an X server, whether the
+    // screen's compositing-manager selection has an owner (asked on Qt's
+    // own connection).
+    bool compositingManagerRunning() const override;
 
 private:
     class Watcher;

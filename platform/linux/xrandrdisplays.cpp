@@ -17,6 +17,7 @@
 #include "platform/linux/displayoutput.h"
 #include "platform/linux/linuxlog.h"
 #include "platform/windowspace.h"
+#include "platform/linux/x11compositor.h"
 
 namespace platform::native {
 
@@ -106,6 +107,7 @@ public:
 
     xcb_connection_t *c = nullptr;
     xcb_window_t root = 0;
+    int screenNumber = 0;
     uint16_t setupWidthPx = 0;
     uint16_t setupWidthMm = 0;
     uint8_t firstEvent = 0;
@@ -379,6 +381,7 @@ std::unique_ptr<XRandrDisplays> XRandrDisplays::connect(const QByteArray &displa
         return nullptr;
     }
     connection->root = screens.data->root;
+    connection->screenNumber = screenNumber;
     connection->setupWidthPx = screens.data->width_in_pixels;
     connection->setupWidthMm = screens.data->width_in_millimeters;
 
@@ -481,6 +484,16 @@ QScreen *XRandrDisplays::windowScreen(quint32 id) const
         && std::abs(logical.width() * scale - one->geometry.width()) <= scale
         && std::abs(logical.height() * scale - one->geometry.height()) <= scale;
     return same ? screen : nullptr;
+}
+
+bool XRandrDisplays::compositingManagerRunning() const
+{
+    Connection &conn = *m_connection;
+    if (!conn.check())
+        return false;
+    const bool running = x11CompositingManagerRunning(conn.c, conn.screenNumber);
+    conn.afterRoundTrip();
+    return running;
 }
 
 QPointF XRandrDisplays::pointerPosition() const

@@ -52,6 +52,8 @@ public:
     WindowSpace windowSpace() const override;
     // Qt's screen named after the display's output.
     QScreen *windowScreen(quint32 id) const override;
+    // Whether the X screen's compositing-manager selection has an owner.
+    bool compositingManagerRunning() const override;
 
 private:
     class Connection;

@@ -22,11 +22,14 @@ public:
     bool setRotation(quint32 id, int degrees) override;
     void onChanged(std::function<void()> callback) override { m_callbacks.push_back(std::move(callback)); }
     QPointF pointerPosition() const override { return m_pointer; }
+    bool compositingManagerRunning() const override { return m_compositing; }
 
     // Adds or replaces the display of that id; notifies the observers.
     void setDisplay(const DisplayInfo &display);
     void removeDisplay(quint32 id);
     void setPointer(QPointF position) { m_pointer = position; }
+    // A desktop with a compositing manager unless told otherwise.
+    void setCompositingManagerRunning(bool running) { m_compositing = running; }
     const std::vector<std::pair<quint32, int>> &rotationRequests() const { return m_rotations; }
 
 private:
@@ -36,6 +39,7 @@ private:
     std::vector<std::function<void()>> m_callbacks;
     std::vector<std::pair<quint32, int>> m_rotations;
     QPointF m_pointer;
+    bool m_compositing = true;
 };
 
 class SimWorkspace : public Workspace

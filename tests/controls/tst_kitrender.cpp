@@ -227,7 +227,8 @@ void TstKitRender::slider_data()
     QTest::newRow("quarter focused") << 0.25 << 0 << State::Focused << true;
     QTest::newRow("part of 3 pixels or less") << 0.014 << 0 << State::Normal << false;
     QTest::newRow("tick marks") << 0.5 << 5 << State::Normal << false;
-    QTest::newRow("disabled") << 0.5 << 0 << State::Disabled << true;
+    // Grey all along: a green part would look as if it could be moved.
+    QTest::newRow("disabled") << 0.5 << 0 << State::Disabled << false;
     QTest::newRow("disabled with tick marks") << 0.5 << 5 << State::Disabled << false;
 }
 

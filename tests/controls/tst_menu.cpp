@@ -190,16 +190,19 @@ void TstMenu::popUpLook_data()
 {
     QTest::addColumn<bool>("focused");
     QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("enabled");
 
-    QTest::newRow("closed") << false << 220;
-    QTest::newRow("closed, focused") << true << 220;
-    QTest::newRow("closed, narrow") << false << 120;
+    QTest::newRow("closed") << false << 220 << true;
+    QTest::newRow("closed, focused") << true << 220 << true;
+    QTest::newRow("closed, narrow") << false << 120 << true;
+    QTest::newRow("closed, disabled") << false << 220 << false;
 }
 
 void TstMenu::popUpLook()
 {
     QFETCH(bool, focused);
     QFETCH(int, width);
+    QFETCH(bool, enabled);
 
     platform::sim::SimRunLoop runLoop;
     QWidget window;
@@ -207,12 +210,15 @@ void TstMenu::popUpLook()
     popup->addItemWithTitle(QStringLiteral("Tevra M"));
     popup->addItemWithTitle(QStringLiteral("Sorvi 16Pro"));
     popup->resize(width, 22);
+    popup->setEnabled(enabled);
     if (focused)
         QVERIFY(focusByTab(*popup));
 
     const QImage image = renderControl(*popup, QStringLiteral("popup-") + QTest::currentDataTag());
     QVERIFY(near(image.pixelColor(width / 2, 0), focused ? kLightGreenRgb : QColor(200, 200, 200)));
-    QVERIFY(near(image.pixelColor(width - 4, 11), kGreenRgb));
+    // A disabled pop-up has a grey cap and a grey title.
+    const QColor cap = enabled ? kGreenRgb : QColor(211, 211, 211);
+    QVERIFY(near(image.pixelColor(width - 4, 11), cap));
     QVERIFY(near(image.pixelColor(width - 33 - 4, 11), Qt::white));
     // Two white chevrons in the cap, one above the middle, one below.
     int above = 0, below = 0;
@@ -224,8 +230,16 @@ void TstMenu::popUpLook()
     }
     QVERIFY2(above > 3 && below > 3, qPrintable(QStringLiteral("%1 %2").arg(above).arg(below)));
     // The title in black, 11 pixels in.
-    QVERIFY(darkPixels(image, QRect(11, 3, 40, 16)) > 10);
+    QCOMPARE(darkPixels(image, QRect(11, 3, 40, 16)) > 10, enabled);
     QCOMPARE(darkPixels(image, QRect(2, 3, 8, 16)), 0);
+    if (!enabled) {
+        int title = 0;
+        for (int x = 11; x < 51; ++x) {
+            for (int y = 3; y < 19; ++y)
+                title += near(image.pixelColor(x, y), QColor(165, 165, 165), 12) ? 1 : 0;
+        }
+        QVERIFY2(title > 10, qPrintable(QString::number(title)));
+    }
     // The cap is made once per size and density.
     const auto draw = [&] {
         QImage plain(popup->size(), QImage::Format_ARGB32_Premultiplied);
@@ -239,7 +253,7 @@ void TstMenu::popUpLook()
     popup->resize(width + 40, 22);
     const QImage wider = draw();
     QCOMPARE(popup->cell().capImagesMade(), made + 1);
-    QVERIFY(near(wider.pixelColor(width + 40 - 4, 11), kGreenRgb));
+    QVERIFY(near(wider.pixelColor(width + 40 - 4, 11), cap));
 }
 
 void TstMenu::popUpListActsOnlyOnItsOwnPress()

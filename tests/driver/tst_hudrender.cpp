@@ -2,6 +2,8 @@
 // PNG files under $OV_BUILD_DIR/renders/ (or the working folder), over a grey
 // backdrop so that their translucency shows, for a person to look at.
 
+#include <cmath>
+
 #include <QDir>
 #include <QPainter>
 #include <QRegularExpression>
@@ -50,6 +52,35 @@ QImage onBackdrop(QWidget &window)
     return image;
 }
 
+// What the screen shows of the window over `beneath`: over the desktop where
+// a compositing manager blends it in; without one the X server shows its
+// pixels over black, cut to the window's shape (its mask).
+QImage asShown(QWidget &window, const QColor &beneath)
+{
+    const QPixmap grabbed = window.grab();
+    QImage image(grabbed.size() + QSize(40, 40), QImage::Format_ARGB32);
+    image.fill(QColor(110, 120, 130));
+    QPainter painter(&image);
+    painter.translate(20, 20);
+    const QRegion shape = window.mask().isEmpty() ? QRegion(window.rect()) : window.mask();
+    painter.setClipRegion(shape);
+    painter.fillRect(window.rect(), beneath);
+    painter.drawPixmap(0, 0, grabbed);
+    return image;
+}
+
+// W3C contrast ratio of two opaque colours.
+double contrast(const QColor &a, const QColor &b)
+{
+    const auto luminance = [](const QColor &c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
 // Pixels of the text colour (within a tolerance) in the image.
 int pixelsNear(const QImage &image, const QColor &colour)
 {
@@ -75,11 +106,15 @@ private slots:
     void notice();
     void panel_data();
     void panel();
+    void withoutCompositor_data();
+    void withoutCompositor();
 };
 
 void TestHudRender::init()
 {
-    QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+    // The offscreen platform cannot cut windows to a shape and says so at
+    // each try; the shape itself is checked on the window.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("^(?!This plugin does not support setting window masks$)")));
 }
 
 void TestHudRender::notice()
@@ -121,6 +156,66 @@ void TestHudRender::panel()
     QVERIFY(pixelsNear(image, QColor(35, 126, 91)) > 50);
     QVERIFY(onBackdrop(*panel->window())
                 .save(rendersFolder() + QLatin1Char('/') + QLatin1String(QTest::currentDataTag()) + ".png"));
+}
+
+void TestHudRender::withoutCompositor_data()
+{
+    QTest::addColumn<bool>("panel");
+    QTest::addColumn<bool>("compositing");
+    QTest::newRow("notice-composited") << false << true;
+    QTest::newRow("notice-no-compositor") << false << false;
+    QTest::newRow("panel-composited") << true << true;
+    QTest::newRow("panel-no-compositor") << true << false;
+}
+
+void TestHudRender::withoutCompositor()
+{
+    QFETCH(bool, panel);
+    QFETCH(bool, compositing);
+
+    Driver d(Model::KalverinS);
+    d.sim.displays.setCompositingManagerRunning(compositing);
+    driver::OVHUDWin *window = nullptr;
+    if (panel) {
+        d.service()->wheelCenterKey(true);
+        d.sim.runLoop.advance(3.0);
+        d.service()->wheelCenterKey(false);
+        d.sim.runLoop.drain();
+        QVERIFY(d.service()->wheelFunInfo());
+        window = d.service()->wheelFunInfo()->window();
+    } else {
+        d.notice().showInfo(QStringLiteral("R2: Canvas zoom"));
+        window = d.notice().window();
+    }
+    QVERIFY(window);
+    QCOMPARE(window->isTranslucent(), compositing);
+
+    // A composited window over a light desktop (the case that was fine);
+    // without a compositor the server puts it over black.
+    const QColor beneath = compositing ? QColor(200, 200, 200) : QColor(Qt::black);
+    const QImage shown = asShown(*window, beneath);
+    QVERIFY(shown.save(rendersFolder() + QLatin1Char('/') + QLatin1String(QTest::currentDataTag()) + ".png"));
+    // A point of the box clear of its text and icon: its top edge's middle.
+    const QColor got = shown.pixelColor(20 + window->width() / 2, 20 + 4);
+    const QColor box = window->boxColor();
+    const double a = box.alphaF();
+    const QColor expected = compositing
+        ? QColor::fromRgbF(box.redF() * a + beneath.redF() * (1 - a), box.greenF() * a + beneath.greenF() * (1 - a),
+            box.blueF() * a + beneath.blueF() * (1 - a))
+        : QColor::fromRgbF(box.redF(), box.greenF(), box.blueF());
+    QVERIFY2(qAbs(got.red() - expected.red()) <= 3 && qAbs(got.green() - expected.green()) <= 3
+            && qAbs(got.blue() - expected.blue()) <= 3,
+        qPrintable(got.name() + QLatin1String(" is not ") + expected.name()));
+    // The green text reads on the box as shown.
+    QVERIFY2(contrast(got, QColor(35, 126, 91)) > 3, qPrintable(QString::number(contrast(got, QColor(35, 126, 91)))));
+    // Without a compositor the window is cut to the rounded box: its very
+    // corner is not the window's, the box's middle is.
+    QCOMPARE(window->mask().isEmpty(), compositing);
+    if (!compositing) {
+        QVERIFY(!window->mask().contains(QPoint(0, 0)));
+        QVERIFY(window->mask().contains(window->rect().center()));
+        QCOMPARE(shown.pixelColor(20, 20), QColor(110, 120, 130));
+    }
 }
 
 QTEST_MAIN(TestHudRender)

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -155,6 +156,8 @@ private slots:
     void pictures();
     void renders_data();
     void renders();
+    void namesAndIcons_data();
+    void namesAndIcons();
 };
 
 void TestAppKeyCusWinCtrl::loadsAndEdits()
@@ -454,6 +457,66 @@ void TestAppKeyCusWinCtrl::renders()
         QVERIFY(window->grab().toImage().save(
             folder + QLatin1String("/appkeycuswinctrl-") + QLatin1String(QTest::currentDataTag()) + ".png"));
         window->clickCancel();
+    });
+}
+
+void TestAppKeyCusWinCtrl::namesAndIcons_data()
+{
+    QTest::addColumn<QStringList>("languages");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("en") << QStringList { "en" } << QStringLiteral("InkDraw Vector Studio");
+    QTest::newRow("zh-Hans") << QStringList { "zh-Hans" } << QStringLiteral("墨绘矢量绘图工作室");
+}
+
+// On a desktop that names no icon theme, an application without an icon
+// file of its own still has a picture, and the names of a few words show
+// whole under the icons, in both languages.
+void TestAppKeyCusWinCtrl::namesAndIcons()
+{
+    QFETCH(QStringList, languages);
+    QFETCH(QString, title);
+    const QString theme = QIcon::themeName();
+    QIcon::setThemeName(QString());
+    const auto restore = qScopeGuard([&] { QIcon::setThemeName(theme); });
+    Fixture f;
+    f.sim.defaults.setPreferredLanguages(languages);
+    // Its Icon names a picture that no theme has.
+    write(f.app(QStringLiteral("inkdraw")),
+        "[Desktop Entry]\nType=Application\nName=InkDraw Vector Studio\nName[zh_CN]=" + QStringLiteral("墨绘矢量绘图工作室").toUtf8()
+            + "\nExec=/usr/bin/inkdraw\nIcon=inkdraw\nStartupWMClass=InkDraw\n");
+    BoardKeyCusWinCtrl window(f.context, f.device.configuration(devKeyFor(Model::TevraQ)));
+    f.run(window, [&] {
+        for (const char *id : { "paint", "inkdraw" }) {
+            f.sim.filePanels.queueAnswer(f.app(QLatin1String(id)));
+            window.clickAdd();
+        }
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *browser = window.findChild<QListWidget *>(QStringLiteral("imageBrowser"));
+        QVERIFY(browser);
+        QCOMPARE(browser->count(), 2);
+        QCOMPARE(browser->item(1)->text(), title);
+        for (int i = 0; i < browser->count(); ++i) {
+            QListWidgetItem *item = browser->item(i);
+            const QImage icon = item->icon().pixmap(browser->iconSize()).toImage();
+            int drawn = 0;
+            for (int y = 0; y < icon.height(); ++y) {
+                for (int x = 0; x < icon.width(); ++x)
+                    drawn += qAlpha(icon.pixel(x, y)) > 128;
+            }
+            QVERIFY2(drawn > icon.width() * icon.height() / 4, qPrintable(item->text()));
+            // The item, its name laid out in full, fits its cell.
+            const QSize needed = browser->sizeHintForIndex(browser->model()->index(i, 0));
+            QVERIFY2(needed.width() <= browser->gridSize().width() && needed.height() <= browser->gridSize().height(),
+                qPrintable(item->text() + QLatin1String(": ") + QString::number(needed.width()) + u'x'
+                    + QString::number(needed.height())));
+            const QRect cell = browser->visualRect(browser->model()->index(i, 0));
+            QVERIFY(browser->viewport()->rect().contains(cell));
+        }
+        const QString folder = qEnvironmentVariable("OV_BUILD_DIR", QDir::tempPath()) + QLatin1String("/renders");
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(window.grab().toImage().save(
+            folder + QLatin1String("/appkeycuswinctrl-names-") + QLatin1String(QTest::currentDataTag()) + ".png"));
+        window.clickCancel();
     });
 }
 

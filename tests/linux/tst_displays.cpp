@@ -78,6 +78,26 @@ struct XClient
         std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); // a round trip: done
     }
 
+    // Takes the screen's compositing-manager selection, as a compositor does
+    // when it starts, on a window of its own; the selection is let go when
+    // the window goes, as when the compositor ends.
+    void startCompositor()
+    {
+        compositor = xcb_generate_id(c);
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, compositor, root, 0, 0, 1, 1, 0,
+            XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        static const char name[] = "_NET_WM_CM_S0";
+        auto *atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
+        xcb_set_selection_owner(c, compositor, atom->atom, XCB_CURRENT_TIME);
+        std::free(atom);
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    }
+    void stopCompositor()
+    {
+        xcb_destroy_window(c, compositor);
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    }
+
     void warpPointer(int x, int y)
     {
         xcb_warp_pointer(c, XCB_NONE, root, 0, 0, 0, 0, int16_t(x), int16_t(y));
@@ -86,6 +106,7 @@ struct XClient
 
     xcb_connection_t *c;
     xcb_window_t root;
+    xcb_window_t compositor = 0;
 };
 
 } // namespace
@@ -355,6 +376,14 @@ void TestDisplays::xrandr()
     displays->pointerPosition();
     QTRY_VERIFY_WITH_TIMEOUT(changes > before, 10000);
     QCOMPARE(displays->displays().value(0).id, plain);
+
+    // A plain X server: no compositing manager until one takes the
+    // selection, and none once it has gone.
+    QVERIFY(!displays->compositingManagerRunning());
+    client.startCompositor();
+    QVERIFY(displays->compositingManagerRunning());
+    client.stopCompositor();
+    QVERIFY(!displays->compositingManagerRunning());
 }
 
 QTEST_GUILESS_MAIN(TestDisplays)

@@ -36,6 +36,7 @@ private slots:
     void readsScreens();
     void rotationRefusedOnce();
     void sameIdsAsRandr();
+    void compositingManager();
 
 private:
     // A drm folder where the screen's connector shows the monitor's EDID.
@@ -124,16 +125,37 @@ void TestQScreenDisplays::sameIdsAsRandr()
     QCOMPARE(fromQt.at(0).productName, fromRandr.at(0).productName);
 }
 
+// Asked on Qt's own connection to the X server: no compositing manager until
+// a client takes the screen's selection, none once its window has gone.
+// Without an X server nothing lets a window through: the answer is yes.
+void TestQScreenDisplays::compositingManager()
+{
+    platform::native::QScreenDisplays displays;
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        QVERIFY(displays.compositingManagerRunning());
+        return;
+    }
+    QVERIFY(!displays.compositingManagerRunning());
+    xcb_connection_t *c = xcb_connect(m_display.constData(), nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const xcb_window_t manager = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, manager, root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+        XCB_COPY_FROM_PARENT, 0, nullptr);
+    static const char name[] = "_NET_WM_CM_S0";
+    auto *atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
+    xcb_set_selection_owner(c, manager, atom->atom, XCB_CURRENT_TIME);
+    std::free(atom);
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    QVERIFY(displays.compositingManagerRunning());
+    xcb_disconnect(c);
+    QTRY_VERIFY(!displays.compositingManagerRunning());
+}
+
 int main(int argc, char **argv)
 {
     XvfbServer xvfb;
     QString why;
-    const QByteArray display = xvfb.start(&why);
-    if (!display.isEmpty()) {
-        qputenv("DISPLAY", display);
-        // Offscreen where Qt's xcb plugin is not installed.
-        qputenv("QT_QPA_PLATFORM", "xcb;offscreen");
-    }
+    const QByteArray display = xvfb.startForQt(&why);
     QGuiApplication app(argc, argv);
     TestQScreenDisplays test(display, why);
     return QTest::qExec(&test, argc, argv);

@@ -59,6 +59,18 @@ public:
         return display;
     }
 
+    // Starts the server and points Qt at it, before the application object
+    // exists: its xcb platform, offscreen where that plugin is not installed.
+    QByteArray startForQt(QString *why)
+    {
+        const QByteArray display = start(why);
+        if (!display.isEmpty()) {
+            qputenv("DISPLAY", display);
+            qputenv("QT_QPA_PLATFORM", "xcb;offscreen");
+        }
+        return display;
+    }
+
 private:
     QProcess m_process;
 };

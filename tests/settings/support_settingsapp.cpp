@@ -27,10 +27,14 @@ char *toString(const Change &change)
 }
 
 SettingsApp::SettingsApp(const QList<Model> &models, const QList<platform::DisplayInfo> &displays,
-    const std::function<void(settings::AppDelegate &)> &configure)
+    const std::function<void(settings::AppDelegate &)> &configure, const QStringList &languages)
     : sim(bus, QLatin1String(platform::kSettingBundleId))
     , driver(bus, QLatin1String(platform::kDriverBundleId))
 {
+    if (!languages.isEmpty()) {
+        sim.defaults.setPreferredLanguages(languages);
+        sim.strings = platform::StringTable(languages);
+    }
     for (const platform::DisplayInfo &display : displays) {
         sim.displays.setDisplay(display);
         driver.displays.setDisplay(display);

@@ -42,9 +42,11 @@ char *toString(const Change &change);
 struct SettingsApp
 {
     // The displays are online before the application starts; `configure`
-    // sets the delegate's editors before it starts.
+    // sets the delegate's editors before it starts; `languages` are the
+    // user's preferred ones, which choose the string tables (English unless
+    // given).
     explicit SettingsApp(const QList<store::Model> &models, const QList<platform::DisplayInfo> &displays = {},
-        const std::function<void(settings::AppDelegate &)> &configure = {});
+        const std::function<void(settings::AppDelegate &)> &configure = {}, const QStringList &languages = {});
     SettingsApp(const QList<store::Model> &models, const std::function<void(settings::AppDelegate &)> &configure)
         : SettingsApp(models, {}, configure)
     { }

@@ -6,17 +6,23 @@
 
 #include <QAccessible>
 #include <QDir>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QListView>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
 
+#include "controls/kitgeometry.h"
 #include "controls/kitimages.h"
+#include "controls/kitstyle.h"
 #include "controls/orvanebutton.h"
 #include "controls/orvanepopupbutton.h"
 #include "controls/orvanetabview.h"
 #include "keyactions/appkeycuswinctrl.h"
+#include "keyactions/keycuswinctrl.h"
+#include "keyactions/rkeycuswinctrl.h"
+#include "platform/stringtable.h"
 #include "platform/sim/simplatform.h"
 #include "platform/workspace.h"
 #include "settings/appdelegate.h"
@@ -102,12 +108,17 @@ private:
 // shown.
 struct App : SettingsApp
 {
-    explicit App(const QList<Model> &models, const std::function<void(App &)> &beforeShow = {})
-        : SettingsApp(models, [this](settings::AppDelegate &d) {
-            d.setKeyCusEditorFactory([this](const QString &, QWidget *) { return std::make_unique<KeyEditor>(editor); });
-            d.setRKeyCusEditorFactory(
-                [this](const QString &, QWidget *) { return std::make_unique<WheelEditor>(editor); });
-        })
+    explicit App(const QList<Model> &models, const std::function<void(App &)> &beforeShow = {},
+        const QStringList &languages = {})
+        : SettingsApp(
+            models, {},
+            [this](settings::AppDelegate &d) {
+                d.setKeyCusEditorFactory(
+                    [this](const QString &, QWidget *) { return std::make_unique<KeyEditor>(editor); });
+                d.setRKeyCusEditorFactory(
+                    [this](const QString &, QWidget *) { return std::make_unique<WheelEditor>(editor); });
+            },
+            languages)
     {
         if (beforeShow)
             beforeShow(*this);
@@ -171,6 +182,8 @@ private slots:
     void hideNoticeClosesMenus();
     void renders_data();
     void renders();
+    void entriesShowWhole_data();
+    void entriesShowWhole();
 };
 
 void TstBoardViewCtrl::changeAndCustom_data()
@@ -495,6 +508,74 @@ void TstBoardViewCtrl::renders()
     QVERIFY(QDir().mkpath(folder));
     QVERIFY(image.save(folder + QLatin1String("/boardpage-") + QLatin1String(QTest::currentDataTag())
         + QLatin1String(".png")));
+}
+
+void TstBoardViewCtrl::entriesShowWhole_data()
+{
+    QTest::addColumn<QStringList>("languages");
+    QTest::newRow("en") << QStringList { "en" };
+    QTest::newRow("zh-Hans") << QStringList { "zh-Hans" };
+}
+
+// At the window's size, in both languages, every entry a pop-up can show
+// closed is drawn whole: the list's choices, and the custom entry with each
+// name the editors give an action or a wheel function left unnamed.
+void TstBoardViewCtrl::entriesShowWhole()
+{
+    QFETCH(QStringList, languages);
+    const platform::StringTable strings(languages);
+    const QStringList keyNames = keyactions::KeyCusWinCtrl::namesGivenWithoutTyping(strings);
+    const QString wheelName = keyactions::RKeyCusWinCtrl::nameGivenWithoutTyping(strings);
+    const QFontMetricsF metrics(controls::kitFont());
+    QString widest;
+    for (const QString &name : keyNames) {
+        if (metrics.horizontalAdvance(name) > metrics.horizontalAdvance(widest))
+            widest = name;
+    }
+    App app(
+        { Model::KalverinM },
+        [&](App &a) {
+            std::optional<QVariantMap> configuration = a.store(a.keys.first())->configurationList();
+            QVariantMap board = configuration->value(OVCFGBoardKey).toMap();
+            board.insert(OVCFGBoardKey2Cus, keyAction(widest));
+            board.insert(OVCFGBoardKey2, qint64(11));
+            configuration->insert(OVCFGBoardKey, board);
+            QVariantMap wheel = configuration->value(OVCFGWheelKey).toMap();
+            wheel.insert(OVCFGWheelKey2Cus, wheelFunction(wheelName));
+            wheel.insert(OVCFGWheelKey2, qint64(11));
+            configuration->insert(OVCFGWheelKey, wheel);
+            a.store(a.keys.first())->setConfigurationList(configuration);
+        },
+        languages);
+    QVERIFY(QTest::qWaitForWindowExposed(app.delegate->window()));
+    const auto custom = [&](bool wheel, const QString &name) {
+        return strings.text(wheel ? QStringLiteral("OVRK_CT") : QStringLiteral("OVHK_CT"))
+            .replace(QLatin1String("%@"), name);
+    };
+    // The wheel's unnamed function does not say "Custom" twice.
+    const QString customWord = strings.text(QStringLiteral("OVRK_Custom"));
+    QCOMPARE(custom(true, wheelName).count(customWord), 1);
+    QCOMPARE(app.popup(false, 2)->currentText(), custom(false, widest));
+    QCOMPARE(app.popup(true, 2)->currentText(), custom(true, wheelName));
+
+    for (const bool wheel : { false, true }) {
+        for (int n = 1; n <= 10; ++n) {
+            controls::OrvanePopUpButton *popup = app.popup(wheel, n);
+            if (!popup->isVisible())
+                continue;
+            QStringList titles;
+            for (int i = 0; i < 11; ++i)
+                titles << popup->itemText(i);
+            for (const QString &name : wheel ? QStringList { wheelName } : keyNames)
+                titles << custom(wheel, name);
+            const double room = controls::popUpTitleRect(QRectF(popup->rect()), metrics.height()).width();
+            for (const QString &title : titles)
+                QVERIFY2(metrics.elidedText(title, Qt::ElideRight, room) == title,
+                    qPrintable(popup->objectName() + QLatin1String(": ") + title));
+        }
+    }
+    QVERIFY(saveRender(app.delegate->window()->grab().toImage(),
+        QLatin1String("boardpage-custom-entries-") + QLatin1String(QTest::currentDataTag())));
 }
 
 QTEST_MAIN(TstBoardViewCtrl)

@@ -365,13 +365,54 @@ void TstPenViewCtrl::coordinateModeAndSpeed()
     App app({ Model::TevraM });
     const QString key = app.keys.first();
     app.import(key, OVCFGTrackingSpeed, 2.5);
-    // Absolute: the speed is kept but cannot be moved.
+    // Absolute: the speed is kept but cannot be moved, and looks so: its
+    // bar has no green part and its three labels are grey.
     QVERIFY(app.ib().ibAbsoluteBtn->isChecked());
     QVERIFY(!app.ib().ibTSSlider->isEnabled());
     QCOMPARE(app.ib().ibTSSlider->floatValue(), 2.5f);
+    controls::OrvaneSlider *slider = app.ib().ibTSSlider;
+    QList<QLabel *> labels;
+    for (QLabel *label : app.page()->view()->findChildren<QLabel *>()) {
+        if (label->buddy() == slider
+            || label->text() == app.sim.strings.text(QStringLiteral("OVS_P_Slow"))
+            || label->text() == app.sim.strings.text(QStringLiteral("OVS_P_Fast")))
+            labels << label;
+    }
+    QCOMPARE(labels.size(), 3);
+    // The darkest grey of a label's text, and the green pixels of the bar.
+    const auto darkest = [](QWidget *widget) {
+        const QImage image = widget->grab().toImage();
+        int level = 255;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x)
+                level = std::min(level, qGray(image.pixel(x, y)));
+        }
+        return level;
+    };
+    const auto green = [](QWidget *widget) {
+        const QImage image = widget->grab().toImage();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                count += c.green() > c.red() + 40 && c.green() > c.blue() + 20;
+            }
+        }
+        return count;
+    };
+    const auto looks = [&](bool enabled) {
+        for (QLabel *label : labels)
+            QVERIFY2((darkest(label) < 100) == enabled,
+                qPrintable(label->text() + QLatin1String(": ") + QString::number(darkest(label))));
+        QCOMPARE(green(slider) > 20, enabled);
+    };
+    looks(false);
+    QVERIFY(saveRender(slider->parentWidget()->grab().toImage(), QStringLiteral("penpage-absolute-speed")));
 
     app.ib().ibRelativeBtn->click();
     QVERIFY(app.ib().ibTSSlider->isEnabled());
+    looks(true);
+    QVERIFY(saveRender(slider->parentWidget()->grab().toImage(), QStringLiteral("penpage-relative-speed")));
     app.ib().ibTSSlider->moveTo(1.5);
     app.ib().ibAbsoluteBtn->click();
     app.settle();
