@@ -140,6 +140,21 @@ void OVService::setDeviceRef_0C(platform::HidDevice *device, bool isFirmwareUpda
 {
     if (m_cleanedUp || !device)
         return;
+    if (m_isFirmwareUpdate && m_deviceRef_0C && (isFirmwareUpdate || m_restoring)) {
+        // Two tablets of a model share the key and so this service, whose one
+        // update goes to one boot program: taking another device's command
+        // interface mid-way would send the rest of the first one's file to a
+        // device never checked. The one in its boot program is served; its
+        // removal drops the service. (The same interface again, for another
+        // of its collections, is bound already.)
+        if (device != m_deviceRef_0C) {
+            qCWarning(lcDriver,
+                "%s: cannot bind a second device's command interface: a device of this model is in its boot "
+                "program",
+                qUtf8Printable(m_devKey));
+        }
+        return;
+    }
     m_deviceRef_0C = device;
     m_exchange->setDeviceRef(3, device);
     registerReports(device, true);

@@ -92,6 +92,8 @@ void DeviceExchange::commReplyCallback(std::span<const std::uint8_t> report)
         std::copy_n(report.begin(), length, m_DriverCommReceiveResFrame.begin());
         finish(CommOutcome::Replied, length);
     } else {
+        // The request's own reply may still come, and must not answer the next.
+        m_settleUntil = m_runLoop.now() + seconds(m_deadlines.lateReplySettle);
         finish(CommOutcome::NotAReply);
     }
 }

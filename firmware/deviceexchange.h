@@ -31,11 +31,12 @@ struct ExchangeDeadlines
 {
     std::chrono::milliseconds query{1000};
     std::chrono::milliseconds flashWrite{5000};
-    // After a deadline has passed, the request's reply may still come: the
-    // next request waits this long, and what the device sends meanwhile is
-    // dropped. Replies carry no usable tag (whether a device echoes the
-    // sequence number or the command words is unknown), so only time tells
-    // a late reply from the next request's.
+    // After a deadline has passed, or a report that is no reply has ended
+    // the wait, the request's reply may still come: the next request waits
+    // this long, and what the device sends meanwhile is dropped. Replies
+    // carry no usable tag (whether a device echoes the sequence number or
+    // the command words is unknown), so only time tells a late reply from
+    // the next request's.
     std::chrono::milliseconds lateReplySettle { 1000 };
 };
 
@@ -57,9 +58,9 @@ using RequestReport = std::array<std::uint8_t, kReportLength>;
 // its deadline, taken from the run loop (virtual in the simulator). Then the
 // caller's continuation runs on a later turn.
 //
-//   idle --send--> waiting --reply / other report / cleanup--> idle
-//                     |                                       ^
-//                     +--deadline--> settling --lateReplySettle-+
+//   idle --send--> waiting --reply / cleanup---------------------------> idle
+//                     |                                                  ^
+//                     +--deadline / other report--> settling --lateReplySettle
 //                                   (every report dropped with a line)
 //   (the next queued request goes out once the continuation of this one
 //    has run, and not before the settling time has passed)
@@ -105,7 +106,8 @@ public:
 
     // A request is out and no reply has come yet.
     bool isWaiting() const { return m_DriverCommSendSynWait; }
-    // A deadline passed less than lateReplySettle ago: nothing goes out yet.
+    // A deadline passed, or a report that is no reply ended a wait, less
+    // than lateReplySettle ago: nothing goes out yet.
     bool isSettling() const;
 
 private:

@@ -181,7 +181,9 @@ FirmwareVerdict checkProductModel(const FirmwareName &name, const ProductCapabil
             return FirmwareVerdict::CpuMismatch;
     }
     if (capability.supportCheckHardwareVersion) {
-        if (name.bin_HV.contains(QLatin1Char('x')))
+        // A version the device did not give would read as 0 and pass a
+        // range from 0.
+        if (name.bin_HV.contains(QLatin1Char('x')) || device.cchd.isNull())
             return FirmwareVerdict::HardwareVersionMismatch;
         const float deviceHv = floatValue(device.cchd);
         if (floatValue(name.bin_HV) > deviceHv)

@@ -76,6 +76,7 @@ private slots:
     void lateReplyIsDropped();
     void lateReplyNeverAnswersTheNext_data();
     void lateReplyNeverAnswersTheNext();
+    void replyAfterStrayReportNeverAnswersTheNext();
     void absentInterface_data();
     void absentInterface();
     void exchangesAreQueued();
@@ -431,6 +432,40 @@ void TestDeviceExchange::lateReplyNeverAnswersTheNext()
     QCOMPARE(after, 4);
     QCOMPARE(m_device->requests().size(), size_t(3));
     QCOMPARE(m_runLoop->nextDueTime(), -1.0);
+}
+
+void TestDeviceExchange::replyAfterStrayReportNeverAnswersTheNext()
+{
+    // A report that is no reply ends the version's wait at 0.1 s; the
+    // version's own reply follows at 0.6 s, while the next command (a
+    // run-space query) would wait. It is dropped as late, and the run-space
+    // query gets its own reply, not the version record (whose data byte 0
+    // would read as the boot program).
+    m_device->silentFor[0x0202] = true;
+    m_device->answerDelay = 0.995;
+    bool versionFailed = false;
+    int space = -1;
+    Tll_DevCmd_ReadVersionInfo(*m_exchange, 3, 7, [&](std::optional<VersionRecord> record) {
+        versionFailed = !record;
+        Tll_IapCmd_CheckRunSpace(*m_exchange, 3, [&](int result) { space = result; });
+    });
+    const QByteArray stray = QByteArray::fromHex("0102030405060708");
+    const QByteArray late = QByteArray(1, char(kReplyReportByte))
+        + fwtest::referenceFrame(0, 0, 0, 0, QByteArray(2 + 72, '\0'));
+    int context = 0;
+    m_runLoop->after(0.1, &context, [&] {
+        m_exchange->commReplyCallback(
+            std::span(reinterpret_cast<const std::uint8_t *>(stray.constData()), size_t(stray.size())));
+    });
+    m_runLoop->after(0.6, &context, [&] {
+        m_exchange->commReplyCallback(
+            std::span(reinterpret_cast<const std::uint8_t *>(late.constData()), size_t(late.size())));
+    });
+    QVERIFY(fwtest::runUntil(*m_runLoop, [&] { return space != -1; }));
+    QVERIFY(versionFailed);
+    QCOMPARE(space, 1);
+    QVERIFY(m_log->warnings().contains(store::devKeyFor(store::Model::KalverinS)
+        + QStringLiteral(": cannot take reply: it came after its request's deadline")));
 }
 
 void TestDeviceExchange::absentInterface_data()

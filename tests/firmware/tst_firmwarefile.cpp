@@ -209,6 +209,9 @@ void TestFirmwareFile::nameChecks_data()
     // F2: hardware version only.
     QTest::newRow("F2: x is refused") << m482 << f2 << "5.00" << 0 << 0
                                       << "M482PlusV2-CP9-Q52-HV[1.x]-SV[1.15].bin" << V::HardwareVersionMismatch;
+    QTest::newRow("F2: unknown version, range from 0") << m482 << f2 << QString() << 0 << 0
+                                                       << "M482PlusV2-CP9-Q52-HV[0.00^1.20]-SV[1.15].bin"
+                                                       << V::HardwareVersionMismatch;
     QTest::newRow("F2: non-numeric highest, no limit") << m482 << f2 << "5.00" << 0 << 0
                                                        << "M482PlusV2-CP9-Q52-HV[1.00^abc]-SV[1.15].bin"
                                                        << V::Passed;

@@ -3,6 +3,7 @@
 // virtual time, the progress window's lines in order, every record checked
 // against the file, and the failures.
 
+#include <algorithm>
 #include <cstdio>
 
 #include <QFile>
@@ -225,6 +226,8 @@ private slots:
     void fileChangedBeforeResume_data();
     void fileChangedBeforeResume();
     void bootProgramBeforeSwitchReply();
+    void secondDeviceDuringTransfer_data();
+    void secondDeviceDuringTransfer();
     void closedWindowForgetsPath();
     void diagnosticsWindowClosesWithDevice();
 };
@@ -687,6 +690,55 @@ void TestFirmwareUpdate::bootProgramBeforeSwitchReply()
     QCOMPARE(hidden.size(), 1);
     QVERIFY(near(hidden.first(), run.of(QStringLiteral("progress")).last().t + 3));
     QCOMPARE(run.of(QStringLiteral("launch")).size(), 1);
+}
+
+void TestFirmwareUpdate::secondDeviceDuringTransfer_data()
+{
+    QTest::addColumn<QString>("connect"); // the second device's interfaces
+    QTest::addColumn<QString>("iface"); // its command interface
+    QTest::newRow("in its boot program")
+        << QStringLiteral("connect boot2 \"Tevra M\" page=FF0C product=\"Tevra M\"\n") << QStringLiteral("boot2");
+    QTest::newRow("in its application program")
+        << QStringLiteral("connect r2 \"Tevra M\" page=FF0A product=\"Tevra M\"\n"
+                          "connect c2 \"Tevra M\" page=FF0B pairs=FF0B:1,FF0C:1 product=\"Tevra M\"\n")
+        << QStringLiteral("c2");
+}
+
+void TestFirmwareUpdate::secondDeviceDuringTransfer()
+{
+    // A second tablet of the same model comes while the first one's
+    // transfer runs: the two share the key and so the service, which serves
+    // the first to its end. Nothing goes to the second, which was never
+    // checked, and the first gets every record.
+    QFETCH(QString, connect);
+    QFETCH(QString, iface);
+    QTemporaryDir dir;
+    const QByteArray bytes = tevraFile();
+    QString answers;
+    for (int i = 0; i < 6; ++i)
+        answers += QStringLiteral("wait 0.1\n") + ok(iface);
+    const QString script = QStringLiteral("alert 0\nfilepanel \"%1\"\n").arg(writeFile(dir, bytes)) + connectBoot()
+        + bootQueries(QStringLiteral("boot")) + QStringLiteral("wait 3.5\n")
+        + transferReplies(QStringLiteral("boot"), 1) + QStringLiteral("wait 0.05\n") + connect + answers
+        + QStringLiteral("wait 0.05\n") + ok(QStringLiteral("boot")) + QStringLiteral("wait 0.1\n")
+        + ok(QStringLiteral("boot")) + QStringLiteral("wait 6\n");
+    Run run;
+    runSimulator(script, &run);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(requestsOn(run, iface).isEmpty());
+    const QList<Line> logs = run.of(QStringLiteral("log"));
+    QCOMPARE(std::count_if(logs.begin(), logs.end(),
+                 [](const Line &line) {
+                     return line.value.toString() == QLatin1String("restoreFirmwareUpdate after 3 second");
+                 }),
+        1);
+    QCOMPARE(recordsOf(run).size(), kRecords);
+    QCOMPARE(recordsOf(run).last().mid(7, 300), bytes.mid(26 + 2 * 1025, 300));
+    QCOMPARE(stagesOf(run).last(), 9);
+    QVERIFY(run.logged(kTevraKey
+        + QStringLiteral(": cannot bind a second device's command interface: a device of this model is in its boot "
+                         "program")));
 }
 
 void TestFirmwareUpdate::closedWindowForgetsPath()
