@@ -487,7 +487,7 @@ void TestAppKeyCusWinCtrl::namesAndIcons()
     BoardKeyCusWinCtrl window(f.context, f.device.configuration(devKeyFor(Model::TevraQ)));
     f.run(window, [&] {
         for (const char *id : { "paint", "inkdraw" }) {
-            f.sim.filePanels.queueAnswer(f.app(QLatin1String(id)));
+            f.answerChooser(&window, f.app(QLatin1String(id)));
             window.clickAdd();
         }
         QVERIFY(QTest::qWaitForWindowExposed(&window));
