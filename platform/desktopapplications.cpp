@@ -15,6 +15,9 @@ namespace {
 
 // Enough for any desktop; entries past it are not read.
 constexpr int kMaxEntriesRead = 4000;
+// The coarsest step of a file system's times, milliseconds (FAT's two
+// seconds; most count far finer, behind the kernel's clock tick).
+constexpr qint64 kFolderTimeStepMs = 2000;
 
 bool isTrue(const QString &value)
 {
@@ -168,6 +171,7 @@ void DesktopApplications::refresh()
     if (!m_signature.isEmpty() && signature == m_signature)
         return;
 
+    const qint64 readStarted = QDateTime::currentMSecsSinceEpoch();
     QList<DesktopApplication> shown;
     QList<DesktopApplication> helpers;
     QSet<QString> seen;
@@ -215,8 +219,17 @@ void DesktopApplications::refresh()
     m_entries = shown + helpers;
     m_readFolders = readFolders;
     m_signature = folders;
-    for (const QString &folder : std::as_const(m_readFolders))
-        m_signature << QString::number(QFileInfo(folder).lastModified().toMSecsSinceEpoch());
+    bool settled = true;
+    for (const QString &folder : std::as_const(m_readFolders)) {
+        const qint64 changed = QFileInfo(folder).lastModified().toMSecsSinceEpoch();
+        m_signature << QString::number(changed);
+        // A folder changed within the file system's time step of the read
+        // may change again under the same time: an install right after
+        // this read would go unseen. Such a read is not kept as final.
+        settled = settled && changed < readStarted - kFolderTimeStepMs;
+    }
+    if (!settled)
+        m_signature.clear();
 }
 
 QList<DesktopApplication> DesktopApplications::applications()

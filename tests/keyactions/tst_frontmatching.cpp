@@ -239,10 +239,9 @@ void TestFrontMatching::entriesReadAgainAfterAnInstall()
     QVERIFY(QDir(folder.path()).mkpath("wine/Programs/CLIP STUDIO"));
     QVERIFY(!entries.find({ "Gimp-2.10", "gimp-2.10" }, { "gimp-2.10" }));
     QVERIFY(!entries.find({ "clipstudiopaint.exe" }, {}));
-    // Folder times count in whole seconds on some file systems.
+    // Copied within the file system's time step of the first reading: the
+    // folder's time may not have moved, and the install is still seen.
     QFile::copy(kDebianEntries + "/gimp.desktop", folder.filePath("gimp.desktop"));
-    QFile(folder.path())
-        .setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime);
     const std::optional<platform::DesktopApplication> gimp
         = entries.find({ "Gimp-2.10", "gimp-2.10" }, { "gimp-2.10" });
     QVERIFY(gimp);
@@ -252,7 +251,6 @@ void TestFrontMatching::entriesReadAgainAfterAnInstall()
     const QString wine = folder.filePath("wine/Programs/CLIP STUDIO");
     QFile::copy(kWineEntries + "/wine/Programs/CLIP STUDIO/CLIP STUDIO PAINT.desktop",
         wine + "/CLIP STUDIO PAINT.desktop");
-    QFile(wine).setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime);
     const std::optional<platform::DesktopApplication> clip = entries.find({ "clipstudiopaint.exe" }, {});
     QVERIFY(clip);
     QCOMPARE(clip->fileId, "wine-Programs-CLIP STUDIO-CLIP STUDIO PAINT");
