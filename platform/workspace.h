@@ -54,8 +54,12 @@ public:
     // Launches an application by its install path, a desktop entry or an
     // executable; never through a shell. False when it cannot be started.
     virtual bool launch(const QString &path) = 0;
-    // Opens a file or an address with the desktop's handler.
-    virtual bool open(const QString &pathOrUrl) = 0;
+    // Opens a file or an address with the desktop's handler. False when no
+    // handler can be asked. A handler may find only after this returned true
+    // that nothing opens the file (a desktop without an application for its
+    // type): then `failed` is called once, on a later turn of the main loop,
+    // unless the workspace had stopped waiting for the handler by then.
+    virtual bool open(const QString &pathOrUrl, std::function<void()> failed = {}) = 0;
     virtual FrontApplication frontApplication() const = 0;
     // Seconds.
     virtual double doubleClickInterval() const = 0;

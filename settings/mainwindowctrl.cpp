@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include "controls/kitstyle.h"
@@ -236,12 +237,18 @@ void MainWindowCtrl::tabViewDidSelectTabViewItem(int index)
 void MainWindowCtrl::clickNavigation()
 {
     const QString guide = platform::setupGuidePath(m_platform.defaults.preferredLanguages());
-    if (m_platform.workspace.open(guide))
-        return;
     // Without an application for PDF files the click would show nothing: the
-    // user is told, with the file to open some other way.
-    emit showAlert(
-        platform::formatText(m_platform.strings.text(OVS_AT_SG), { platform::installedResourcePath(guide) }));
+    // user is told, with the file to open some other way. A desktop's opener
+    // mostly finds that out after it was started, when this window may be
+    // gone.
+    const QPointer<MainWindowCtrl> self(this);
+    const auto tell = [self, guide] {
+        if (self)
+            emit self->showAlert(platform::formatText(
+                self->m_platform.strings.text(OVS_AT_SG), { platform::installedResourcePath(guide) }));
+    };
+    if (!m_platform.workspace.open(guide, tell))
+        tell();
 }
 
 void MainWindowCtrl::clickExit()

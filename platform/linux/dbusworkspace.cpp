@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <utility>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -10,14 +11,15 @@
 #include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusServiceWatcher>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMetaObject>
 #include <QProcess>
 #include <QSocketNotifier>
+#include <QStandardPaths>
 #include <QStyleHints>
+#include <QTimer>
 #include <QUrl>
 
 #include "platform/desktopapplications.h"
@@ -119,6 +121,24 @@ QString flatpakApplicationId(const QByteArray &info)
         }
     }
     return {};
+}
+
+// The desktop's opener: its program and the arguments before the file.
+struct Opener
+{
+    QString program;
+    QStringList arguments;
+};
+
+std::optional<Opener> desktopOpener()
+{
+    const QString xdgOpen = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (!xdgOpen.isEmpty())
+        return Opener { xdgOpen, {} };
+    const QString gio = QStandardPaths::findExecutable(QStringLiteral("gio"));
+    if (!gio.isEmpty())
+        return Opener { gio, { QStringLiteral("open") } };
+    return std::nullopt;
 }
 
 } // namespace
@@ -607,7 +627,7 @@ bool LinuxWorkspace::launch(const QString &path)
     return true;
 }
 
-bool LinuxWorkspace::open(const QString &pathOrUrl)
+bool LinuxWorkspace::open(const QString &pathOrUrl, std::function<void()> failed)
 {
     // The lines name what was tried: the installed file, not the install path
     // it was asked by.
@@ -627,10 +647,55 @@ bool LinuxWorkspace::open(const QString &pathOrUrl)
         qCWarning(lcLinux, "cannot open %s: no desktop session in this program", qPrintable(tried));
         return false;
     }
-    if (!QDesktopServices::openUrl(url)) {
+    const std::optional<Opener> opener = desktopOpener();
+    if (!opener) {
         qCWarning(lcLinux, "cannot open %s: the desktop has no handler for it", qPrintable(tried));
         return false;
     }
+    // A file goes by its path: every opener takes one, while not every
+    // application that an opener hands a file address reads it.
+    const QString argument = url.isLocalFile() ? url.toLocalFile() : url.toString(QUrl::FullyEncoded);
+    auto *process = new QProcess;
+    process->setProgram(opener->program);
+    process->setArguments(opener->arguments + QStringList { argument });
+    // The opener's own words about a failure go where ours do; nothing of
+    // its output passes through this program, which may end first.
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setChildProcessModifier([] { ::setsid(); });
+    // Emptied when the opener ends and at the deadline: a caller's callback
+    // is not kept alive by an opener that never answers.
+    auto failure = std::make_shared<std::function<void()>>(std::move(failed));
+    const QString name = QFileInfo(opener->program).fileName();
+    const auto ended = [process, tried, name, failure](const QString &why) {
+        process->deleteLater();
+        const std::function<void()> report = std::exchange(*failure, nullptr);
+        if (why.isEmpty())
+            return;
+        qCWarning(lcLinux, "cannot open %s: %s %s", qPrintable(tried), qPrintable(name), qPrintable(why));
+        if (report)
+            report();
+    };
+    // The connections capture no workspace: an opener may answer after it is gone.
+    QObject::connect(process, &QProcess::finished, process, [ended](int code, QProcess::ExitStatus status) {
+        if (status == QProcess::CrashExit)
+            ended(QStringLiteral("was ended by a signal"));
+        else
+            ended(code == 0 ? QString() : QStringLiteral("exited with %1").arg(code));
+    });
+    QObject::connect(process, &QProcess::errorOccurred, process, [ended](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            ended(QStringLiteral("does not start"));
+    });
+    // An opener still running then is taken to run the viewer itself: what
+    // it answers later is logged only.
+    auto *deadline = new QTimer(process);
+    deadline->setSingleShot(true);
+    QObject::connect(deadline, &QTimer::timeout, process, [failure] { *failure = nullptr; });
+    deadline->start(m_openerDeadlineMs);
+    // Not deleted while it runs: that would kill the opener, and the viewer
+    // with it.
+    process->start();
     return true;
 }
 

@@ -60,6 +60,14 @@ FrontApplication frontApplicationFromWindow(
 // Files inside the settings application's install path (its setup guides in
 // "Contents/Resources") are opened from the installed resource folder
 // (resourceFolder(): $OV_RESOURCES, else the share folder beside the program).
+// Files and addresses go to the desktop's opener on $PATH, "xdg-open", else
+// "gio open", without a shell. The opener answers with its exit code once it
+// handed the file to an application or found none (xdg-open: 3 when a tool it
+// needs is missing, 4 when nothing could open it): a code other than 0 is
+// the failure that open() reports late. It is waited for without blocking and
+// only until the opener deadline; it runs in a session of its own and is
+// never stopped by us, so that an opener still running the viewer outlives
+// this program (the driver opens the setup guide on its way out).
 //
 // The front application is the X11 active window's (_NET_ACTIVE_WINDOW on
 // its own connection to $DISPLAY), kept current from the root window's
@@ -79,10 +87,12 @@ public:
     void watchDisappearance(const QString &bundleId, std::function<void()> callback) override;
     void terminate(const QString &bundleId) override;
     bool launch(const QString &path) override;
-    bool open(const QString &pathOrUrl) override;
+    bool open(const QString &pathOrUrl, std::function<void()> failed = {}) override;
     FrontApplication frontApplication() const override;
     double doubleClickInterval() const override;
 
+    // How long open() waits for the opener's answer, in milliseconds.
+    void setOpenerDeadline(int milliseconds) { m_openerDeadlineMs = milliseconds; }
     // Asks the running copy of bundleId to bring its window forward.
     void raise(const QString &bundleId);
     void setQuitHandler(std::function<void()> handler);
@@ -98,6 +108,9 @@ private:
     std::unique_ptr<Bus> m_bus;
     // Opened at the first question.
     mutable std::unique_ptr<FrontWindow> m_front;
+    // An opener that hands the file over ends as soon as it did; one on a
+    // desktop it does not know runs the viewer itself until that is closed.
+    int m_openerDeadlineMs = 10000;
 };
 
 } // namespace platform::native

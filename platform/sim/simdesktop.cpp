@@ -1,5 +1,7 @@
 #include "simdesktop.h"
 
+#include <utility>
+
 namespace platform::sim {
 
 QList<DisplayInfo> SimDisplays::displays() const
@@ -92,12 +94,23 @@ bool SimWorkspace::launch(const QString &path)
     return true;
 }
 
-bool SimWorkspace::open(const QString &pathOrUrl)
+bool SimWorkspace::open(const QString &pathOrUrl, std::function<void()> failed)
 {
     m_opened.append(pathOrUrl);
     if (m_hook)
         m_hook(QStringLiteral("open"), pathOrUrl);
-    return m_opens;
+    if (m_openOutcome == OpenOutcome::FailsLater && failed)
+        m_openFailures.push_back(std::move(failed));
+    return m_openOutcome != OpenOutcome::NoHandler;
+}
+
+bool SimWorkspace::reportOpenFailures()
+{
+    // Taken first: a callback may open again.
+    const std::vector<std::function<void()>> failures = std::exchange(m_openFailures, {});
+    for (const auto &failed : failures)
+        failed();
+    return !failures.empty();
 }
 
 void SimWorkspace::setRunning(const QString &bundleId, int count)

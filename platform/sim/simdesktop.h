@@ -51,7 +51,7 @@ public:
     void watchDisappearance(const QString &bundleId, std::function<void()> callback) override;
     void terminate(const QString &bundleId) override;
     bool launch(const QString &path) override;
-    bool open(const QString &pathOrUrl) override;
+    bool open(const QString &pathOrUrl, std::function<void()> failed = {}) override;
     FrontApplication frontApplication() const override { return m_frontSource ? m_frontSource() : m_front; }
     double doubleClickInterval() const override { return 0.5; }
 
@@ -64,9 +64,16 @@ public:
     }
     // Asked at each question instead (a real desktop's active window).
     void setFrontSource(std::function<FrontApplication()> source) { m_frontSource = std::move(source); }
-    // What open() answers from now on (true: the desktop had a handler);
-    // each call is recorded either way.
-    void setOpenResult(bool opens) { m_opens = opens; }
+    // How the desktop takes the opens from now on: opened, refused at once
+    // (open() answers false: no handler) or taken and found unopenable
+    // later (open() answers true; see reportOpenFailures()). Each call is
+    // recorded either way.
+    enum class OpenOutcome { Opened, NoHandler, FailsLater };
+    void setOpenOutcome(OpenOutcome outcome) { m_openOutcome = outcome; }
+    // The handlers of the opens made with FailsLater tell that they could
+    // not open what they were given: each one's failure callback runs once.
+    // False when there was none to tell.
+    bool reportOpenFailures();
     // "launch", "open" and "terminate" with their path or bundle id.
     void setHook(Hook hook) { m_hook = std::move(hook); }
     const QStringList &launched() const { return m_launched; }
@@ -81,7 +88,8 @@ private:
     QStringList m_launched;
     QStringList m_opened;
     QStringList m_terminated;
-    bool m_opens = true;
+    OpenOutcome m_openOutcome = OpenOutcome::Opened;
+    std::vector<std::function<void()>> m_openFailures;
     Hook m_hook;
 };
 

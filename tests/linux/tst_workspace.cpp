@@ -3,9 +3,9 @@
 // with --app BUNDLEID.
 
 #include <cstdio>
+#include <memory>
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -13,7 +13,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QUrl>
 
 #include "platform/linux/dbusworkspace.h"
 #include "platform/setupguide.h"
@@ -55,6 +54,10 @@ int runApp(const QString &bundleId, bool once)
 const QByteArray kScript = "#!/bin/sh\n"
                            "{ echo \"argc $#\"; for a in \"$@\"; do echo \"arg $a\"; done; } > \"$0.ran\"\n";
 
+// A fake opener's wait for the test's word: a file "<its path>.go" (30 s at most).
+const QByteArray kUntilGo
+    = "i=0\nwhile [ ! -e \"$0.go\" ] && [ $i -lt 600 ]; do /bin/sleep 0.05; i=$((i+1)); done\n";
+
 bool writeFile(const QString &path, const QByteArray &contents, bool executable)
 {
     QFile file(path);
@@ -90,15 +93,39 @@ private slots:
     void open_data();
     void open();
     void openWithoutHandler();
-
-public slots:
-    void handleUrl(const QUrl &url) { m_opened << url; }
+    void openerAnswer_data();
+    void openerAnswer();
+    void openerPastDeadline();
+    void openerOutlivesTheProgram();
+    void cleanup();
 
 private:
+    // A folder holding only the fake opener `name` (kScript, then `ending`),
+    // made the whole $PATH; its record file.
+    QString useOpener(const QString &name, const QByteArray &ending = {});
+
     std::unique_ptr<LinuxWorkspace> m_workspace;
     QTemporaryDir m_dir;
-    QList<QUrl> m_opened;
+    QByteArray m_path = qgetenv("PATH");
 };
+
+QString TestWorkspace::useOpener(const QString &name, const QByteArray &ending)
+{
+    const QString bin = m_dir.filePath(QStringLiteral("opener-bin"));
+    QDir(bin).removeRecursively();
+    QDir().mkpath(bin);
+    const QString opener = bin + u'/' + name;
+    if (!writeFile(opener, kScript + ending, true))
+        return {};
+    qputenv("PATH", QFile::encodeName(bin));
+    return opener + QStringLiteral(".ran");
+}
+
+void TestWorkspace::cleanup()
+{
+    qputenv("PATH", m_path);
+    m_workspace->setOpenerDeadline(10000);
+}
 
 void TestWorkspace::initTestCase()
 {
@@ -244,62 +271,178 @@ void TestWorkspace::launch()
 void TestWorkspace::open_data()
 {
     QTest::addColumn<QString>("pathOrUrl");
-    QTest::addColumn<QUrl>("expected"); // invalid: refused
+    QTest::addColumn<QString>("argument"); // what the opener is given; empty: refused
 
-    QTest::newRow("address") << "https://example.com/guide?x=1" << QUrl("https://example.com/guide?x=1");
-    QTest::newRow("path with blanks") << "/tmp/Setup Guide.pdf" << QUrl::fromLocalFile("/tmp/Setup Guide.pdf");
-    QTest::newRow("file url") << "file:///tmp/a.pdf" << QUrl("file:///tmp/a.pdf");
-    QTest::newRow("empty") << "" << QUrl();
-    QTest::newRow("relative path") << "guide.pdf" << QUrl();
-    QTest::newRow("address with a blank") << "https://exa mple.com/" << QUrl();
+    QTest::newRow("address") << "https://example.com/guide?x=1" << "https://example.com/guide?x=1";
+    QTest::newRow("path with blanks") << "/tmp/Setup Guide.pdf" << "/tmp/Setup Guide.pdf";
+    QTest::newRow("path with a semicolon") << "/tmp/a;touch pwned" << "/tmp/a;touch pwned";
+    QTest::newRow("file url") << "file:///tmp/a%20b.pdf" << "/tmp/a b.pdf";
+    QTest::newRow("empty") << "" << "";
+    QTest::newRow("relative path") << "guide.pdf" << "";
+    QTest::newRow("address with a blank") << "https://exa mple.com/" << "";
 
     // The setup guides are named inside the settings application's install
     // path; the files stand in the installed resource folder.
     const QString resources = m_dir.filePath(QStringLiteral("resources"));
     const QString bundle = QString::fromLatin1(platform::kSettingInstallPath);
     QTest::newRow("English setup guide") << bundle + "/Contents/Resources/MacOS_Setup_En.pdf"
-                                         << QUrl::fromLocalFile(resources + "/MacOS_Setup_En.pdf");
+                                         << resources + "/MacOS_Setup_En.pdf";
     QTest::newRow("Chinese setup guide") << platform::setupGuidePath({ QStringLiteral("zh-Hans-CN") })
-                                         << QUrl::fromLocalFile(resources + "/MacOS_Setup_CN.pdf");
+                                         << resources + "/MacOS_Setup_CN.pdf";
     QTest::newRow("guide by a path with dots") << bundle + "/Contents/./Resources//MacOS_Setup_En.pdf"
-                                               << QUrl::fromLocalFile(resources + "/MacOS_Setup_En.pdf");
+                                               << resources + "/MacOS_Setup_En.pdf";
     QTest::newRow("another application's resources")
         << "/Applications/Other.app/Contents/Resources/MacOS_Setup_En.pdf"
-        << QUrl::fromLocalFile("/Applications/Other.app/Contents/Resources/MacOS_Setup_En.pdf");
+        << "/Applications/Other.app/Contents/Resources/MacOS_Setup_En.pdf";
 }
 
+// The desktop's opener (a fake xdg-open that records how it was started) is
+// given the file's path or the address as one argument, never a shell line.
 void TestWorkspace::open()
 {
     QFETCH(QString, pathOrUrl);
-    QFETCH(QUrl, expected);
+    QFETCH(QString, argument);
 
-    // The handlers stand in for the desktop's: nothing is really opened.
-    QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "handleUrl");
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "handleUrl");
+    const QString ran = useOpener(QStringLiteral("xdg-open"));
+    QVERIFY(!ran.isEmpty());
     qputenv("OV_RESOURCES", QFile::encodeName(m_dir.filePath(QStringLiteral("resources"))));
-    m_opened.clear();
-    if (!expected.isValid())
+    if (argument.isEmpty())
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^cannot open ")));
-    QCOMPARE(m_workspace->open(pathOrUrl), expected.isValid());
-    QCOMPARE(m_opened, expected.isValid() ? QList<QUrl>{expected} : QList<QUrl>{});
-    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    QCOMPARE(m_workspace->open(pathOrUrl), !argument.isEmpty());
+    if (!argument.isEmpty())
+        QTRY_COMPARE_WITH_TIMEOUT(readLines(ran), (QStringList { "argc 1", "arg " + argument }), 10000);
+    QTest::qWait(50);
+    QVERIFY(!QFile::exists(ran) || !argument.isEmpty());
+    QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("pwned"))));
 }
 
-// Without a handler for the file (no PDF viewer) the line names the file that
-// was tried, not the install path it was asked by.
+// Without an opener (no xdg-open, no gio) the line names the file that was
+// tried, not the install path it was asked by; the caller's callback is not
+// what tells it.
 void TestWorkspace::openWithoutHandler()
 {
     const QString resources = m_dir.filePath(QStringLiteral("resources"));
     qputenv("OV_RESOURCES", QFile::encodeName(resources));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("does not support")));
+    const QString empty = m_dir.filePath(QStringLiteral("no-programs"));
+    QVERIFY(QDir().mkpath(empty));
+    qputenv("PATH", QFile::encodeName(empty));
     QTest::ignoreMessage(QtWarningMsg,
         qPrintable(QStringLiteral("cannot open %1/MacOS_Setup_En.pdf: the desktop has no handler for it").arg(resources)));
-    QVERIFY(!m_workspace->open(platform::setupGuidePath({ QStringLiteral("en") })));
+    int failures = 0;
+    const QString guide = platform::setupGuidePath({ QStringLiteral("en") });
+    QVERIFY(!m_workspace->open(guide, [&failures] { ++failures; }));
+    QTest::qWait(50);
+    QCOMPARE(failures, 0);
+}
+
+void TestWorkspace::openerAnswer_data()
+{
+    QTest::addColumn<QString>("opener");
+    QTest::addColumn<QByteArray>("ending"); // of the fake opener's script
+    QTest::addColumn<QString>("why"); // of the failure; empty: opened
+
+    QTest::newRow("handed to a viewer") << "xdg-open" << QByteArray("exit 0\n") << "";
+    QTest::newRow("a tool it needs is missing") << "xdg-open" << QByteArray("exit 3\n") << "xdg-open exited with 3";
+    QTest::newRow("no application opens it") << "xdg-open" << QByteArray("exit 4\n") << "xdg-open exited with 4";
+    QTest::newRow("opener killed") << "xdg-open" << QByteArray("kill -KILL $$\n") << "xdg-open was ended by a signal";
+    QTest::newRow("gio without xdg-open, opened") << "gio" << QByteArray("exit 0\n") << "";
+    QTest::newRow("gio without xdg-open, failed") << "gio" << QByteArray("exit 1\n") << "gio exited with 1";
+}
+
+// The opener's exit code comes after open() returned: a failure is reported
+// through the callback, once, with a line naming the file; a file handed over
+// is not. Either way the callback is let go when the opener ended.
+void TestWorkspace::openerAnswer()
+{
+    QFETCH(QString, opener);
+    QFETCH(QByteArray, ending);
+    QFETCH(QString, why);
+
+    const QString ran = useOpener(opener, ending);
+    QVERIFY(!ran.isEmpty());
+    const QString resources = m_dir.filePath(QStringLiteral("resources"));
+    qputenv("OV_RESOURCES", QFile::encodeName(resources));
+    const QString file = resources + QStringLiteral("/MacOS_Setup_En.pdf");
+    // Not the deadline's doing: the answer comes long before.
+    m_workspace->setOpenerDeadline(120000);
+    if (!why.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("cannot open %1: %2").arg(file, why)));
+
+    int failures = 0;
+    auto held = std::make_shared<int>();
+    const std::weak_ptr<int> callback = held;
+    const QString guide = platform::setupGuidePath({ QStringLiteral("en") });
+    QVERIFY(m_workspace->open(guide, [&failures, held] { ++failures; }));
+    held.reset();
+    QCOMPARE(failures, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(callback.expired(), 20000);
+    QCOMPARE(failures, why.isEmpty() ? 0 : 1);
+    const QStringList arguments = opener == QLatin1String("gio") ? QStringList { "argc 2", "arg open", "arg " + file }
+                                                                 : QStringList { "argc 1", "arg " + file };
+    QCOMPARE(readLines(ran), arguments);
+}
+
+// An opener that runs the viewer itself does not end while the viewer is
+// shown: past the deadline the caller's callback is let go, and the opener is
+// left running.
+void TestWorkspace::openerPastDeadline()
+{
+    const QString ran = useOpener(QStringLiteral("xdg-open"), kUntilGo + ": > \"$0.done\"\n");
+    QVERIFY(!ran.isEmpty());
+    const QString opener = ran.chopped(4);
+    qputenv("OV_RESOURCES", QFile::encodeName(m_dir.filePath(QStringLiteral("resources"))));
+    m_workspace->setOpenerDeadline(300);
+
+    auto held = std::make_shared<int>();
+    const std::weak_ptr<int> callback = held;
+    QVERIFY(m_workspace->open(platform::setupGuidePath({ QStringLiteral("en") }), [held] {}));
+    held.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(ran), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(callback.expired(), 10000);
+    QVERIFY(!QFile::exists(opener + QStringLiteral(".done")));
+
+    QVERIFY(writeFile(opener + QStringLiteral(".go"), {}, false));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(opener + QStringLiteral(".done")), 10000);
+    QTest::qWait(100);
+}
+
+// A program that ends right after it asked for a file (the driver opening
+// the setup guide on its way out) ends at once and leaves the opener
+// running: killed with the program, an opener that needs a moment to start
+// the viewer would show nothing. An opener failing after that harms nothing.
+void TestWorkspace::openerOutlivesTheProgram()
+{
+    // Surely still running when the program ended.
+    const QString ran = useOpener(QStringLiteral("xdg-open"), kUntilGo + ": > \"$0.late\"\nexit 4\n");
+    QVERIFY(!ran.isEmpty());
+    const QString opener = ran.chopped(4);
+    QProcess program;
+    program.start(QCoreApplication::applicationFilePath(),
+        { QStringLiteral("--open-and-quit"), QStringLiteral("/tmp/guide.pdf") });
+    QVERIFY(program.waitForFinished(20000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(readLines(ran), (QStringList { "argc 1", "arg /tmp/guide.pdf" }), 10000);
+    QVERIFY(writeFile(opener + QStringLiteral(".go"), {}, false));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(opener + QStringLiteral(".late")), 10000);
+}
+
+// The driver after its fatal alert: opens the setup guide and ends on the
+// next turn of its loop, whatever the opener does.
+int openAndQuit(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    LinuxWorkspace workspace(kDriver);
+    if (!workspace.open(QString::fromLocal8Bit(argv[2])))
+        return 2;
+    QTimer::singleShot(0, &app, &QCoreApplication::quit);
+    return QCoreApplication::exec();
 }
 
 int main(int argc, char **argv)
 {
+    if (argc > 2 && qstrcmp(argv[1], "--open-and-quit") == 0)
+        return openAndQuit(argc, argv);
     if (argc > 2 && qstrcmp(argv[1], "--app") == 0) {
         QCoreApplication app(argc, argv);
         return runApp(QString::fromLocal8Bit(argv[2]), argc > 3 && qstrcmp(argv[3], "--once") == 0);

@@ -801,18 +801,25 @@ void TestAppDelegate::setupGuideThatCannotOpen_data()
     QTest::addColumn<bool>("device");
     QTest::addColumn<QStringList>("languages");
     QTest::addColumn<QString>("file"); // the guide's file in the resources
+    QTest::addColumn<bool>("late"); // the desktop's handler fails after it was asked
 
-    QTest::newRow("no device, English") << false << QStringList { "en" } << "MacOS_Setup_En.pdf";
-    QTest::newRow("a device, Chinese") << true << QStringList { "zh-Hans-CN" } << "MacOS_Setup_CN.pdf";
+    QTest::newRow("no device, English") << false << QStringList { "en" } << "MacOS_Setup_En.pdf" << false;
+    QTest::newRow("a device, Chinese") << true << QStringList { "zh-Hans-CN" } << "MacOS_Setup_CN.pdf" << false;
+    QTest::newRow("no device, handler fails late")
+        << false << QStringList { "en" } << "MacOS_Setup_En.pdf" << true;
+    QTest::newRow("a device, Chinese, handler fails late")
+        << true << QStringList { "zh-Hans-CN" } << "MacOS_Setup_CN.pdf" << true;
 }
 
 // No application opens the guide (no PDF viewer): the application's alert
-// says so and names the file, where the user finds it.
+// says so and names the file, where the user finds it. A desktop's opener
+// often learns that only after it was started, and says so then.
 void TestAppDelegate::setupGuideThatCannotOpen()
 {
     QFETCH(bool, device);
     QFETCH(QStringList, languages);
     QFETCH(QString, file);
+    QFETCH(bool, late);
 
     Settings app;
     app.sim.defaults.setPreferredLanguages(languages);
@@ -825,20 +832,34 @@ void TestAppDelegate::setupGuideThatCannotOpen()
     app.sim.runLoop.drain();
     QCOMPARE(app.sim.workspace.opened().size(), 1);
     QCOMPARE(catcher.seen.size(), 0);
-
-    app.sim.workspace.setOpenResult(false);
+    using Outcome = platform::sim::SimWorkspace::OpenOutcome;
+    app.sim.workspace.setOpenOutcome(late ? Outcome::FailsLater : Outcome::NoHandler);
     QDir renders(qEnvironmentVariable("OV_BUILD_DIR", QDir::currentPath()));
     renders.mkpath(QStringLiteral("renders"));
     catcher.renderTo = renders.filePath(QStringLiteral("renders/setup-guide-alert-%1.png").arg(QTest::currentDataTag()).replace(u' ', u'-').remove(u','));
     app.delegate->mainWindow().clickNavigation();
     app.sim.runLoop.drain();
     QCOMPARE(app.sim.workspace.opened().size(), 2);
+    if (late) {
+        QCOMPARE(catcher.seen.size(), 0);
+        QVERIFY(app.sim.workspace.reportOpenFailures());
+        app.sim.runLoop.drain();
+    }
     QCOMPARE(catcher.seen.size(), 1);
     const QString path = QDir(platform::resourceFolder()).filePath(file);
     QVERIFY(QFile::exists(path));
     QCOMPARE(catcher.seen.first().text,
         platform::formatText(app.sim.strings.text(QStringLiteral("OVS_AT_SG")), { path }));
     QVERIFY2(catcher.seen.first().text.contains(path), qPrintable(catcher.seen.first().text));
+
+    // The application gone before its opener answers: nothing is told, and
+    // nothing of it is touched.
+    if (late) {
+        app.delegate->mainWindow().clickNavigation();
+        app.delegate.reset();
+        QVERIFY(app.sim.workspace.reportOpenFailures());
+        QCOMPARE(catcher.seen.size(), 1);
+    }
 }
 
 QTEST_MAIN(TestAppDelegate)

@@ -6,6 +6,7 @@
 // with them. Every wait has a deadline.
 
 #include <QDir>
+#include <QFile>
 #include <QJsonObject>
 #include <QTest>
 
@@ -19,6 +20,7 @@ class TestNoDeviceEndToEnd : public QObject
 
 private slots:
     void initTestCase();
+    void commandsWithoutTablet_data();
     void commandsWithoutTablet();
 
 private:
@@ -33,17 +35,39 @@ void TestNoDeviceEndToEnd::initTestCase()
     QVERIFY2(m_session.start(QStringLiteral("1280x1024")), "Xvfb or dbus-daemon did not start");
 }
 
+void TestNoDeviceEndToEnd::commandsWithoutTablet_data()
+{
+    QTest::addColumn<QByteArray>("opener"); // the desktop's xdg-open; empty: none
+
+    // Nothing on the path to hand a document to: the application knows at once.
+    QTest::newRow("no opener") << QByteArray();
+    // A desktop with its opener but no application for PDF files: xdg-open
+    // says so by its exit code after it was started.
+    QTest::newRow("opener without a PDF viewer")
+        << QByteArray("#!/bin/sh\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n");
+}
+
 void TestNoDeviceEndToEnd::commandsWithoutTablet()
 {
-    const std::unique_ptr<JsonProcess> driverProcess = m_session.startDriver(
-        QStringLiteral("display 1 0 0 1920 1080 main name=\"Built-in\"\nwait 120\n"), m_session.path(QStringLiteral("driver")));
+    QFETCH(QByteArray, opener);
+
+    const QString row = QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-');
+    const std::unique_ptr<JsonProcess> driverProcess
+        = m_session.startDriver(QStringLiteral("display 1 0 0 1920 1080 main name=\"Built-in\"\nwait 120\n"),
+            m_session.path(QStringLiteral("driver-") + row));
     QVERIFY(driverProcess);
     JsonProcess &driver = *driverProcess;
-    // A desktop without an application for PDF files: nothing on the path
-    // that Qt hands a document to.
+    // A desktop without an application for PDF files.
     QProcessEnvironment env = m_session.settingsEnv();
-    const QString noPrograms = m_session.path(QStringLiteral("no-programs"));
+    const QString noPrograms = m_session.path(QStringLiteral("programs-") + row);
     QVERIFY(QDir().mkpath(noPrograms));
+    if (!opener.isEmpty()) {
+        QFile xdgOpen(noPrograms + QStringLiteral("/xdg-open"));
+        QVERIFY(xdgOpen.open(QIODevice::WriteOnly));
+        QCOMPARE(xdgOpen.write(opener), opener.size());
+        xdgOpen.close();
+        QVERIFY(xdgOpen.setPermissions(xdgOpen.permissions() | QFile::ExeOwner | QFile::ExeUser));
+    }
     env.insert(QStringLiteral("PATH"), noPrograms);
     for (const char *name : { "BROWSER", "DEFAULT_BROWSER", "XDG_CURRENT_DESKTOP", "KDE_FULL_SESSION",
              "GNOME_DESKTOP_SESSION_ID", "DESKTOP_SESSION" })
