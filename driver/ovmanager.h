@@ -109,6 +109,11 @@ public:
     const WindowObservers &windowObservers() const { return *m_windowObservers; }
     // The firmware path kept for a key across a disconnection (ovBins).
     QString keptFirmwarePath(const QString &devKey) const { return m_ovBins.value(devKey); }
+    // A transfer whose device went before its result ended in success: the
+    // path kept for its key, when still that one, is not resumed.
+    void firmwareUpdateFinished(const QString &devKey, const QString &path, const QByteArray &digest);
+    // Expires with the manager.
+    std::weak_ptr<bool> aliveToken() const { return m_alive; }
     // Ends the driver (the boot program's prompt cancelled).
     void terminateDriver(const QString &reason);
     // Presses a control of one of the driver's windows by their names (the

@@ -222,6 +222,14 @@ void OVManager::deviceRemovalCallback(platform::HidDevice *device)
     device->close();
 }
 
+void OVManager::firmwareUpdateFinished(const QString &devKey, const QString &path, const QByteArray &digest)
+{
+    if (m_ovBins.value(devKey) != path || m_ovBinDigests.value(devKey) != digest)
+        return;
+    m_ovBins.remove(devKey);
+    m_ovBinDigests.remove(devKey);
+}
+
 QString OVManager::productForKey(const QString &devKey)
 {
     const char *name = store::factsFor(devKey).logName;

@@ -412,10 +412,8 @@ void OVService::cleanup()
     m_firmwareLink.reset();
     parkUntilRunsEnd(m_diaWinCtrl);
     parkUntilRunsEnd(m_promptCtrl);
-    // A transfer cut off by the device's going fails where the user can see
-    // it; the window stays until that end, which no longer needs the service.
     if (m_restoring)
-        finishRestore(false);
+        restoreCutOff();
     m_iapWinCtrl.reset();
     // Ends every waiting exchange; the versions are forgotten.
     if (m_deviceInfo)

@@ -224,6 +224,17 @@ private:
     void enterBootProgram();
     // Phase 2's result: the stage for 3 s, then the window's end.
     void finishRestore(bool success);
+    // At cleanup during phase 2: the transfer's result, when it has started,
+    // else a failure now.
+    void restoreCutOff();
+    struct TransferEnd;
+    // A transfer's result that comes after the service's cleanup: shown the
+    // same way, and a success drops the path the removal kept.
+    static void transferEndedAfterCleanup(TransferEnd &transfer, bool success);
+    // The result's stage for 3 s, then `closed` and the window's end (and,
+    // on success, the settings application's start).
+    static void showTransferResult(platform::Platform &platform, OVManager &manager,
+        const std::shared_ptr<firmware::OVIAPWinCtrl> &window, bool success, std::function<void()> closed);
     void upPen(const DiagnosticsEffect &report);
     // commandInterface: the reports go to the command protocol.
     void registerReports(platform::HidDevice *device, bool commandInterface);
@@ -353,6 +364,8 @@ private:
     bool m_iapContinued = false;
     // Phase 2 has begun and its result is not shown yet.
     bool m_restoring = false;
+    // Phase 2's transfer has started and its result is not in.
+    std::shared_ptr<TransferEnd> m_transfer;
     // The boot program's queries ran and their completion opened the prompt.
     bool m_bootQueried = false;
     QByteArray m_bDigest;

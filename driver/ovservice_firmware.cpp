@@ -209,6 +209,23 @@ void OVService::resumeFirmwareUpdate()
     afterIfAlive(0, [this, path, digest] { firmwareFileStep(path, digest); });
 }
 
+// Phase 2 from the start of its transfer until the result is shown. The
+// transfer's continuation holds it: its result comes on a later turn also
+// when the device has gone meanwhile (the exchange's cleanup ends what waits,
+// and an acknowledgement read before the device went still counts).
+struct OVService::TransferEnd
+{
+    platform::Platform &platform;
+    OVManager &manager;
+    std::weak_ptr<bool> managerAlive;
+    QString devKey;
+    QString path;
+    QByteArray digest;
+    // Dropped when the driver ends before the result: the window closes
+    // with the service's.
+    std::shared_ptr<firmware::OVIAPWinCtrl> window;
+};
+
 void OVService::restoreFirmwareUpdate(const QString &path, const QByteArray &checked)
 {
     if (m_cleanedUp)
@@ -221,12 +238,16 @@ void OVService::restoreFirmwareUpdate(const QString &path, const QByteArray &che
     beginFirmwareUpdate();
     firmware::Tll_IapPostProgress(m_platform.runLoop, m_platform.local, firmware::kIapStageWaiting, true, 0);
     afterIfAlive(kPhaseSettle, [this, checked] {
+        m_transfer = std::make_shared<TransferEnd>(TransferEnd {
+            m_platform, m_manager, m_manager.aliveToken(), m_devKey, m_bPath, m_bDigest, m_iapWinCtrl });
         const std::weak_ptr<bool> alive = m_alive;
         firmware::Tll_IapUpgrade(m_exchange, firmware::kInterface0C, checked,
-            firmware::IapEnvironment { m_platform.runLoop, m_platform.local }, [this, alive](int result) {
-                // Once cleaned up, the service has shown the failure itself.
+            firmware::IapEnvironment { m_platform.runLoop, m_platform.local },
+            [this, alive, transfer = m_transfer](int result) {
                 if (isAlive(alive))
                     finishRestore(result == 1);
+                else
+                    transferEndedAfterCleanup(*transfer, result == 1);
             });
     });
 }
@@ -236,24 +257,64 @@ void OVService::finishRestore(bool success)
     if (!m_restoring)
         return;
     m_restoring = false;
+    m_transfer.reset();
     // Done at once: the device restarts right after its last record, and
     // its next boot-program start must ask for a file.
     if (success) {
         m_bPath.clear();
         m_bDigest.clear();
     }
-    firmware::Tll_IapPostProgress(m_platform.runLoop, m_platform.local,
+    const std::shared_ptr<firmware::OVIAPWinCtrl> window = m_iapWinCtrl;
+    const std::weak_ptr<bool> alive = m_alive;
+    showTransferResult(m_platform, m_manager, window, success, [this, alive, window] {
+        if (isAlive(alive) && m_iapWinCtrl == window)
+            m_iapWinCtrl.reset();
+    });
+}
+
+void OVService::restoreCutOff()
+{
+    // Once the transfer has started, its own result says which end it is:
+    // the device may have acknowledged its last record in this very turn,
+    // and the result, read on the next one, then finishes the update.
+    if (m_transfer && !m_manager.isCleanedUp()) {
+        m_restoring = false;
+        m_transfer.reset();
+        return;
+    }
+    // Before it, the update fails where the user can see it; the window
+    // stays until that end, which no longer needs the service. At the
+    // driver's end the window closes with the service's.
+    if (m_transfer)
+        m_transfer->window.reset();
+    finishRestore(false);
+}
+
+void OVService::transferEndedAfterCleanup(TransferEnd &transfer, bool success)
+{
+    // The driver's own end closes the window without a result.
+    const std::shared_ptr<bool> managerAlive = transfer.managerAlive.lock();
+    if (!managerAlive || transfer.manager.isCleanedUp())
+        return;
+    // The kept path was taken at the removal, before the result was known.
+    if (success)
+        transfer.manager.firmwareUpdateFinished(transfer.devKey, transfer.path, transfer.digest);
+    showTransferResult(transfer.platform, transfer.manager, std::exchange(transfer.window, nullptr), success, {});
+}
+
+void OVService::showTransferResult(platform::Platform &platform, OVManager &manager,
+    const std::shared_ptr<firmware::OVIAPWinCtrl> &window, bool success, std::function<void()> closed)
+{
+    firmware::Tll_IapPostProgress(platform.runLoop, platform.local,
         success ? firmware::kIapStageCompleted : firmware::kIapStageFailed, !success, success ? 100 : 0);
     // Not the service's timer: the end comes also after the device has gone.
     // The driver's own end drops it with the manager's (the window closes).
-    const std::shared_ptr<firmware::OVIAPWinCtrl> window = m_iapWinCtrl;
-    const std::weak_ptr<bool> alive = m_alive;
-    platform::Platform &platform = m_platform;
-    m_timers.after(kPhaseSettle, &m_manager, [this, alive, window, &platform, success] {
-        if (isAlive(alive) && m_iapWinCtrl == window)
-            m_iapWinCtrl.reset();
-        endPhase(platform, window, success);
-    });
+    platform.modalRuns.defaultModeLoop().after(
+        kPhaseSettle, &manager, [window, &platform, success, closed = std::move(closed)] {
+            if (closed)
+                closed();
+            endPhase(platform, window, success);
+        });
 }
 
 void OVService::enterBootProgram()

@@ -14,6 +14,7 @@
 
 #include "firmware/support_firmwarefiles.h"
 #include "simrun.h"
+#include "platform/sim/simhid.h"
 #include "simulator/simoutput.h"
 #include "simulator/simulator.h"
 #include "store/ovmodels.h"
@@ -177,8 +178,10 @@ QList<double> timesOf(const Run &run, const QString &key, const QString &value =
 }
 
 // Runs the simulator in this process, so that `during` can act at a virtual
-// time of the run (the file changing under the driver).
-Run runInProcess(const QString &script, double at, const std::function<void()> &during)
+// time of the run (the file changing under the driver, device events within
+// one turn); `running` is set to the simulator while it runs.
+Run runInProcess(const QString &script, double at, const std::function<void()> &during,
+    driverapp::Simulator **running = nullptr)
 {
     Run run;
     FILE *stream = std::tmpfile();
@@ -189,6 +192,8 @@ Run runInProcess(const QString &script, double at, const std::function<void()> &
         out.captureMessages();
         driverapp::Simulator simulator(out, QString());
         simulator.setScript(script.split(QLatin1Char('\n')));
+        if (running)
+            *running = &simulator;
         int context = 0;
         simulator.platform().runLoop.after(at, &context, during);
         simulator.run();
@@ -219,6 +224,7 @@ private slots:
     void failures_data();
     void failures();
     void otherModelPickedAcrossRemoval();
+    void deviceLeavesRightAfterLastRecord_data();
     void deviceLeavesRightAfterLastRecord();
     void lateVersionReply();
     void resumeChecksDeviceAsItCameBack_data();
@@ -478,20 +484,49 @@ void TestFirmwareUpdate::otherModelPickedAcrossRemoval()
     QVERIFY(near(alerts[1].t, 4.1));
 }
 
+void TestFirmwareUpdate::deviceLeavesRightAfterLastRecord_data()
+{
+    QTest::addColumn<bool>("sameTurn");
+    QTest::newRow("0.2 s after the acknowledgement") << false;
+    // The removal is handled before the transfer has read the
+    // acknowledgement's outcome, which comes on the next turn.
+    QTest::newRow("in the acknowledgement's turn") << true;
+}
+
 void TestFirmwareUpdate::deviceLeavesRightAfterLastRecord()
 {
-    // The device leaves its boot program 0.2 s after acknowledging the last
+    // The device leaves its boot program right after acknowledging the last
     // record, as hardware restarts at once.
+    QFETCH(bool, sameTurn);
     QTemporaryDir dir;
-    const QString script = QStringLiteral("alert 0\nfilepanel \"%1\"\n").arg(writeFile(dir, tevraFile()))
-        + connectBoot() + bootQueries(QStringLiteral("boot")) + QStringLiteral("wait 3.5\n")
-        + transferReplies(QStringLiteral("boot"), kRecords)
-        + QStringLiteral("wait 0.2\nremove boot\nwait 4\n") + connectBoot()
-        + bootQueries(QStringLiteral("boot")) + QStringLiteral("wait 1\n");
+    const QString head = QStringLiteral("alert 0\nfilepanel \"%1\"\n").arg(writeFile(dir, tevraFile()))
+        + connectBoot() + bootQueries(QStringLiteral("boot")) + QStringLiteral("wait 3.5\n");
     Run run;
-    runSimulator(script, &run);
+    if (sameTurn) {
+        // The last record goes out at 5.3 s; at 5.4 s its acknowledgement
+        // and the removal reach the driver one after the other. The device
+        // comes back under another interface name, the script's own having
+        // gone behind its back.
+        const QString script = head + transferReplies(QStringLiteral("boot"), kRecords - 1)
+            + QStringLiteral("wait 4.1\nconnect boot2 \"Tevra M\" page=FF0C product=\"Tevra M\"\n")
+            + bootQueries(QStringLiteral("boot2")) + QStringLiteral("wait 1\n");
+        driverapp::Simulator *simulator = nullptr;
+        run = runInProcess(script, 5.4, [&] {
+            const QByteArray ack = simfw::replyReport(0, QByteArray());
+            platform::sim::SimHidSystem &hid = simulator->simulated().hid;
+            hid.report(QStringLiteral("boot"),
+                std::span(reinterpret_cast<const std::uint8_t *>(ack.constData()), size_t(ack.size())));
+            hid.remove(QStringLiteral("boot"));
+        }, &simulator);
+    } else {
+        runSimulator(head + transferReplies(QStringLiteral("boot"), kRecords)
+                + QStringLiteral("wait 0.2\nremove boot\nwait 4\n") + connectBoot()
+                + bootQueries(QStringLiteral("boot")) + QStringLiteral("wait 1\n"),
+            &run);
+    }
     if (QTest::currentTestFailed())
         return;
+    QVERIFY(firstStage(run.of(QStringLiteral("progress")), 10) == nullptr);
     const QList<Line> progress = run.of(QStringLiteral("progress"));
     const Line *completed = firstStage(progress, 9);
     QVERIFY(completed);
