@@ -216,6 +216,11 @@ private:
     // The prompt's file step: the checks on a controller without a window.
     // checkedDigest: a resumed update's, which the file must still match.
     void firmwareFileStep(const QString &path, const QByteArray &checkedDigest = QByteArray());
+    // Whether the checks the product name turns on compare the device's CPU,
+    // pen or hardware version; unknownOnly: only when one of those is unknown.
+    bool checksNeedFacts(bool unknownOnly) const;
+    // The versions and CPU read afresh, then the file step.
+    void readFactsThenFileStep(const QString &path, const QByteArray &checkedDigest);
     // The boot program's binding with a kept path: the whole check again,
     // against the device as it came back, before phase 2 starts.
     void resumeFirmwareUpdate();

@@ -195,18 +195,31 @@ void OVService::resumeFirmwareUpdate()
     // The device may have come back as another one of its key (another
     // product name, CPU or hardware version): the checks that its product
     // name turns on compare what it reports now.
-    const firmware::ProductCapability capability = firmware::checkProductName(m_pName);
-    if (capability.supportCheckCPU || capability.supportCheckHardwareVersion
-        || capability.supportCheckPenKind) {
-        const std::weak_ptr<bool> alive = m_alive;
-        m_deviceInfo->readFacts([this, alive, path, digest] {
-            if (isAlive(alive))
-                firmwareFileStep(path, digest);
-        });
+    if (checksNeedFacts(false)) {
+        readFactsThenFileStep(path, digest);
         return;
     }
     // On the next turn, as the binding's other steps: the check may alert.
     afterIfAlive(0, [this, path, digest] { firmwareFileStep(path, digest); });
+}
+
+bool OVService::checksNeedFacts(bool unknownOnly) const
+{
+    const firmware::ProductCapability capability = firmware::checkProductName(m_pName);
+    const bool cpu = capability.supportCheckCPU || capability.supportCheckPenKind;
+    const bool hardware = capability.supportCheckHardwareVersion;
+    if (!unknownOnly)
+        return cpu || hardware;
+    return (cpu && !m_deviceInfo->cpuInfo()) || (hardware && m_deviceInfo->hdVer().isNull());
+}
+
+void OVService::readFactsThenFileStep(const QString &path, const QByteArray &checkedDigest)
+{
+    const std::weak_ptr<bool> alive = m_alive;
+    m_deviceInfo->readFacts([this, alive, path, checkedDigest] {
+        if (isAlive(alive))
+            firmwareFileStep(path, checkedDigest);
+    });
 }
 
 // Phase 2 from the start of its transfer until the result is shown. The
@@ -365,7 +378,14 @@ void OVService::showUpdateAlert()
     }
     // Not the firmware path yet: only a file that passes the checks becomes
     // it, and only then is it kept across a disconnection.
-    afterIfAlive(kPromptDelay, [this, chosen = *path] { firmwareFileStep(chosen); });
+    afterIfAlive(kPromptDelay, [this, chosen = *path] {
+        // A query that failed before the prompt left a fact unknown, which
+        // the checks would refuse: the device is asked again first.
+        if (checksNeedFacts(true))
+            readFactsThenFileStep(chosen, QByteArray());
+        else
+            firmwareFileStep(chosen);
+    });
 }
 
 void OVService::firmwareFileStep(const QString &path, const QByteArray &checkedDigest)

@@ -227,6 +227,7 @@ private slots:
     void deviceLeavesRightAfterLastRecord_data();
     void deviceLeavesRightAfterLastRecord();
     void lateVersionReply();
+    void factsReadAgainForTheFile();
     void resumeChecksDeviceAsItCameBack_data();
     void resumeChecksDeviceAsItCameBack();
     void fileChangedBeforeResume_data();
@@ -576,6 +577,36 @@ void TestFirmwareUpdate::lateVersionReply()
         qPrintable(message));
     QVERIFY2(!message.contains(QStringLiteral("0.00")) && !message.contains(QStringLiteral("2.05")),
         qPrintable(message));
+}
+
+void TestFirmwareUpdate::factsReadAgainForTheFile()
+{
+    // A product name whose code (F3) turns on the CPU and hardware-version
+    // checks. The boot program's CPU query gets no answer, twice, so the
+    // prompt shows no CPU; the file picked needs it. The versions and the
+    // CPU are asked again before the checks, which pass: the transfer starts.
+    QTemporaryDir dir;
+    const QString boot = QStringLiteral("boot");
+    const QString script = QStringLiteral("alert 0\nfilepanel \"%1\"\n").arg(writeFile(dir, tevraFile()))
+        + QStringLiteral("connect boot \"Tevra M\" page=FF0C product=\"Tevra M(F3)\"\n")
+        + QStringLiteral("wait 0.7\n") + simfw::versionReplyLine(boot, 1, 15, 1, 2)
+        // The CPU is asked at 1.2 s and 3.2 s and given up at 4.2 s; the
+        // file step (4.7 s) asks again once the late reply's second is over.
+        + QStringLiteral("wait 4.6\n") + simfw::versionReplyLine(boot, 1, 15, 1, 2) + QStringLiteral("wait 0.1\n")
+        + simfw::replyLine(boot, 0, QByteArray::fromHex("010105")) + QStringLiteral("wait 3.5\n")
+        + transferReplies(boot, kRecords) + QStringLiteral("wait 4\n");
+    Run run;
+    runSimulator(script, &run);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(run.logged(kTevraKey + QStringLiteral(": cannot read CPU information: no valid reply")));
+    QList<quint16> words;
+    for (const auto &request : simfw::requestsOf(run))
+        words << request.word2;
+    QCOMPARE(words.mid(0, 6), (QList<quint16> { 0x0202, 0x0204, 0x0204, 0x0202, 0x0204, kCheckRunSpace }));
+    QCOMPARE(run.of(QStringLiteral("alert")).size(), 1);
+    QCOMPARE(recordsOf(run).size(), kRecords);
+    QCOMPARE(stagesOf(run).last(), 9);
 }
 
 void TestFirmwareUpdate::resumeChecksDeviceAsItCameBack_data()
