@@ -215,11 +215,16 @@ void OVManager::deviceRemovalCallback(platform::HidDevice *device)
         m_ovBins.insert(key, path);
         m_ovBinDigests.insert(key, service->bDigest());
     }
+    const std::vector<platform::HidDevice *> others = service->otherTabletsInterfaces(device);
     // Cleaned up (its pending save written) before it leaves the table, so a
     // store for the same key that a later connect loads reads the newest file.
     service->cleanup();
     m_ovServices.erase(it);
     device->close();
+    // Another tablet of the model turned away while this one's boot program
+    // was served is still there: bound as if it had just been plugged in.
+    for (platform::HidDevice *other : others)
+        deviceMatchingCallback(other);
 }
 
 void OVManager::firmwareUpdateFinished(const QString &devKey, const QString &path, const QByteArray &digest)

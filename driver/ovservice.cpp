@@ -148,6 +148,8 @@ void OVService::setDeviceRef_0C(platform::HidDevice *device, bool isFirmwareUpda
         // removal drops the service. (The same interface again, for another
         // of its collections, is bound already.)
         if (device != m_deviceRef_0C) {
+            if (std::find(m_refused.begin(), m_refused.end(), device) == m_refused.end())
+                m_refused.push_back(device);
             qCWarning(lcDriver,
                 "%s: cannot bind a second device's command interface: a device of this model is in its boot "
                 "program",
@@ -189,9 +191,26 @@ platform::HidDevice *OVService::deviceRefForPup(qint64 usagePage) const
     return nullptr;
 }
 
+std::vector<platform::HidDevice *> OVService::otherTabletsInterfaces(platform::HidDevice *gone) const
+{
+    // Only a service that turned another tablet away knows that what it
+    // holds besides the boot program's interface is that tablet's.
+    if (m_refused.empty())
+        return {};
+    std::vector<platform::HidDevice *> others;
+    for (const auto &list : {m_registered, m_refused}) {
+        for (platform::HidDevice *device : list) {
+            if (device != gone && std::find(others.begin(), others.end(), device) == others.end())
+                others.push_back(device);
+        }
+    }
+    return others;
+}
+
 void OVService::interfaceRemoved(platform::HidDevice *device)
 {
     m_registered.erase(std::remove(m_registered.begin(), m_registered.end(), device), m_registered.end());
+    m_refused.erase(std::remove(m_refused.begin(), m_refused.end(), device), m_refused.end());
     // The command exchange holds the same three slots and must not send to
     // the gone interface either.
     const std::pair<platform::HidDevice **, int> held[] = {{&m_deviceRef_0A, firmware::kInterfaceReport},
@@ -407,6 +426,7 @@ void OVService::cleanup()
     for (platform::HidDevice *device : m_registered)
         device->registerInputReportCallback({}, 0);
     m_registered.clear();
+    m_refused.clear();
     // The firmware windows close with their device; what they still hold of
     // the service finds nothing from here on.
     m_firmwareLink.reset();

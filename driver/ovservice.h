@@ -88,6 +88,11 @@ public:
     // report interface (any page on the Sorvi10, 13/16 and 22), 0xFF0B and
     // 0xFF0C the command interfaces.
     platform::HidDevice *deviceRefForPup(qint64 usagePage) const;
+    // When the interface `gone` ends the service: the interfaces of another
+    // tablet of the model that the service turned away during a boot
+    // program, with those of that tablet it held, to be bound afresh. Empty
+    // when it turned none away.
+    std::vector<platform::HidDevice *> otherTabletsInterfaces(platform::HidDevice *gone) const;
     // An interface of this device went away without ending the service: it
     // is forgotten and never touched again.
     void interfaceRemoved(platform::HidDevice *device);
@@ -311,6 +316,9 @@ private:
     // cleanup can unregister them all (replaced slots and a second device of
     // the same model included).
     std::vector<platform::HidDevice *> m_registered;
+    // The command interfaces of another tablet of the model not bound while
+    // this one's boot program was served.
+    std::vector<platform::HidDevice *> m_refused;
     platform::RunLoop::TimerId m_atimer = 0; // the 2-second screen check
     QString m_pName;
     QString m_bPath;

@@ -762,12 +762,14 @@ void TestFirmwareUpdate::secondDeviceDuringTransfer_data()
 {
     QTest::addColumn<QString>("connect"); // the second device's interfaces
     QTest::addColumn<QString>("iface"); // its command interface
+    QTest::addColumn<QString>("rebound"); // what is sent to once the first has gone
     QTest::newRow("in its boot program")
-        << QStringLiteral("connect boot2 \"Tevra M\" page=FF0C product=\"Tevra M\"\n") << QStringLiteral("boot2");
+        << QStringLiteral("connect boot2 \"Tevra M\" page=FF0C product=\"Tevra M\"\n") << QStringLiteral("boot2")
+        << QStringLiteral("boot2");
     QTest::newRow("in its application program")
         << QStringLiteral("connect r2 \"Tevra M\" page=FF0A product=\"Tevra M\"\n"
                           "connect c2 \"Tevra M\" page=FF0B pairs=FF0B:1,FF0C:1 product=\"Tevra M\"\n")
-        << QStringLiteral("c2");
+        << QStringLiteral("c2") << QStringLiteral("r2");
 }
 
 void TestFirmwareUpdate::secondDeviceDuringTransfer()
@@ -775,9 +777,11 @@ void TestFirmwareUpdate::secondDeviceDuringTransfer()
     // A second tablet of the same model comes while the first one's
     // transfer runs: the two share the key and so the service, which serves
     // the first to its end. Nothing goes to the second, which was never
-    // checked, and the first gets every record.
+    // checked, and the first gets every record. Once the first has gone, the
+    // second is bound as if it had just been plugged in.
     QFETCH(QString, connect);
     QFETCH(QString, iface);
+    QFETCH(QString, rebound);
     QTemporaryDir dir;
     const QByteArray bytes = tevraFile();
     QString answers;
@@ -787,12 +791,19 @@ void TestFirmwareUpdate::secondDeviceDuringTransfer()
         + bootQueries(QStringLiteral("boot")) + QStringLiteral("wait 3.5\n")
         + transferReplies(QStringLiteral("boot"), 1) + QStringLiteral("wait 0.05\n") + connect + answers
         + QStringLiteral("wait 0.05\n") + ok(QStringLiteral("boot")) + QStringLiteral("wait 0.1\n")
-        + ok(QStringLiteral("boot")) + QStringLiteral("wait 6\n");
+        + ok(QStringLiteral("boot")) + QStringLiteral("wait 6\nremove boot\nwait 2\n");
     Run run;
     runSimulator(script, &run);
     if (QTest::currentTestFailed())
         return;
-    QVERIFY(requestsOn(run, iface).isEmpty());
+    double removedAt = -1;
+    for (const Line &line : run.of(QStringLiteral("log"))) {
+        if (line.value.toString().startsWith(QLatin1String("unplug: ")))
+            removedAt = line.t;
+    }
+    QVERIFY(removedAt > 0);
+    for (const simfw::SentRequest &request : requestsOn(run, iface))
+        QVERIFY(request.t >= removedAt);
     const QList<Line> logs = run.of(QStringLiteral("log"));
     QCOMPARE(std::count_if(logs.begin(), logs.end(),
                  [](const Line &line) {
@@ -805,6 +816,13 @@ void TestFirmwareUpdate::secondDeviceDuringTransfer()
     QVERIFY(run.logged(kTevraKey
         + QStringLiteral(": cannot bind a second device's command interface: a device of this model is in its boot "
                          "program")));
+    bool sentAfter = false;
+    for (const Line &line : run.of(QStringLiteral("setReport"))) {
+        sentAfter = sentAfter
+            || (line.t >= removedAt
+                && line.value.toObject().value(QLatin1String("iface")).toString() == rebound);
+    }
+    QVERIFY(sentAfter);
 }
 
 void TestFirmwareUpdate::closedWindowForgetsPath()
