@@ -131,8 +131,9 @@ public:
     // Phase 2, in the boot program: keeps the path and transfers the bytes
     // that passed the checks. Its result is shown for 3 s and then the
     // progress window closes (and, on success, the settings application
-    // starts) also when the device has gone meanwhile; a device that goes
-    // before the result shows the failure the same way.
+    // starts) also when the device has gone meanwhile: its going ends the
+    // transfer, whose own result then counts (a success when the last record
+    // was acknowledged), and before the transfer's start it is a failure.
     void restoreFirmwareUpdate(const QString &path, const QByteArray &checked);
     void beginFirmwareUpdate();
     void endFirmwareUpdate(bool success);
