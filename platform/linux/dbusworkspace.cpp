@@ -655,6 +655,14 @@ bool LinuxWorkspace::open(const QString &pathOrUrl, std::function<void()> failed
     // A file goes by its path: every opener takes one, while not every
     // application that an opener hands a file address reads it.
     const QString argument = url.isLocalFile() ? url.toLocalFile() : url.toString(QUrl::FullyEncoded);
+    // The opener reads a word that begins with '-' as one of its options
+    // ("file:--help" is "--help"), and a relative path from wherever this
+    // program runs: a file is opened by its path from the root only. An
+    // address begins with its scheme, a letter.
+    if (url.isLocalFile() ? !argument.startsWith(u'/') : argument.startsWith(u'-')) {
+        qCWarning(lcLinux, "cannot open %s: not a path or an address", qPrintable(tried));
+        return false;
+    }
     auto *process = new QProcess;
     process->setProgram(opener->program);
     process->setArguments(opener->arguments + QStringList { argument });

@@ -61,13 +61,15 @@ FrontApplication frontApplicationFromWindow(
 // "Contents/Resources") are opened from the installed resource folder
 // (resourceFolder(): $OV_RESOURCES, else the share folder beside the program).
 // Files and addresses go to the desktop's opener on $PATH, "xdg-open", else
-// "gio open", without a shell. The opener answers with its exit code once it
-// handed the file to an application or found none (xdg-open: 3 when a tool it
-// needs is missing, 4 when nothing could open it): a code other than 0 is
-// the failure that open() reports late. It is waited for without blocking and
-// only until the opener deadline; it runs in a session of its own and is
-// never stopped by us, so that an opener still running the viewer outlives
-// this program (the driver opens the setup guide on its way out).
+// "gio open", without a shell, as one argument that cannot be read as an
+// option: a file address must name a path from the root. The opener answers
+// with its exit code once it handed the file to an application or found
+// none (xdg-open: 3 when a tool it needs is missing, 4 when nothing could
+// open it): a code other than 0 is the failure that open() reports late. It
+// is waited for without blocking and only until the opener deadline; it
+// runs in a session of its own and is never stopped by us, so that an opener
+// still running the viewer outlives this program (the driver opens the
+// setup guide on its way out).
 //
 // The front application is the X11 active window's (_NET_ACTIVE_WINDOW on
 // its own connection to $DISPLAY), kept current from the root window's

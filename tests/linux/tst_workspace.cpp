@@ -280,6 +280,12 @@ void TestWorkspace::open_data()
     QTest::newRow("empty") << "" << "";
     QTest::newRow("relative path") << "guide.pdf" << "";
     QTest::newRow("address with a blank") << "https://exa mple.com/" << "";
+    // A file address names no option of the opener: its file is a path from
+    // the root, never a word that begins with '-'.
+    QTest::newRow("file address of an option") << "file:--help" << "";
+    QTest::newRow("file address of an option, in capitals") << "FILE:-v" << "";
+    QTest::newRow("file address of a relative path") << "file:guide.pdf" << "";
+    QTest::newRow("address of a scheme and an option") << "mailto:--help" << "mailto:--help";
 
     // The setup guides are named inside the settings application's install
     // path; the files stand in the installed resource folder.
