@@ -36,8 +36,11 @@
 
 namespace {
 
-// How long the driver may take to end once the signal came.
-constexpr int kEndWithinMs = 1000;
+// How long the driver may take to end once the signal came. It takes well
+// under a second (7 to 220 ms in the sanitizer build); the bound leaves room
+// for a machine busy with other tests, while a driver that does not end at
+// all runs on until the deadline below.
+constexpr int kEndWithinMs = 3000;
 // Generous: the test is built with sanitizers in CI.
 constexpr int kDeadlineMs = 30000;
 
