@@ -37,7 +37,7 @@ void OVManager::alertAccessibilityPrivilege()
 void OVManager::alertWithTitle(const QString &title, const QString &message, bool tutorial)
 {
     // Only one fatal alert: the driver is on its way out after the first.
-    if (m_cleanedUp)
+    if (isEnding())
         return;
     const QString guide = platform::setupGuidePath(m_platform.defaults.preferredLanguages());
     if (m_platform.alerts.answerable()) {

@@ -111,6 +111,7 @@ private slots:
     void openResults_data();
     void openResults();
     void fatalAlertOnSecondManager();
+    void fatalAlertWhileDeviceWorkWaits();
     void tapFailure_data();
     void tapFailure();
     void secondCopy_data();
@@ -526,6 +527,26 @@ void TestManager::fatalAlertOnSecondManager()
     QVERIFY(d.manager().services().empty());
     QVERIFY(!d.sim.modifierTap.isCreated());
     QVERIFY(!d.sim.hid.device("tevra")->hasInputCallback());
+}
+
+// A device event came while the fatal alert was open and waits for it: the
+// driver's end waits behind it, and meanwhile nothing more is opened (no
+// second manager, no tap, no second alert or quit notice).
+void TestManager::fatalAlertWhileDeviceWorkWaits()
+{
+    Driver d;
+    d.sim.hid.setOpenResult(vendorProduct(Model::TevraM), hidresult::NotPermitted);
+    d.sim.modifierTap.setCreateResult(false);
+    bool waited = false;
+    d.sim.alerts.setHook([&](const ScriptedAlerts::Shown &) {
+        d.sim.modalRuns.deliver([&] { waited = true; });
+    });
+    d.start();
+    QVERIFY(waited);
+    QCOMPARE(d.sim.alerts.shown().size(), size_t(1));
+    QCOMPARE(d.postsNamed(store::OVCFGQuitDNotification), 1);
+    QCOMPARE(d.exits, QStringList { "fatal alert" });
+    QCOMPARE(d.sim.hid.openedManagerCount(), 0);
 }
 
 void TestManager::tapFailure_data()
