@@ -87,18 +87,24 @@ OVManager::~OVManager()
     cleanup();
 }
 
+bool OVManager::isEnding() const
+{
+    return m_cleanedUp || m_platform.modalRuns.isEnding();
+}
+
 void OVManager::iokInit()
 {
-    if (m_cleanedUp)
+    if (isEnding())
         return;
     m_curDevKey.clear();
     m_hidManager482Ref = createManager(platform::kHidOptionsSeize, matchingList(store::kMainMatchingModels));
-    // A fatal alert has ended the driver: nothing more is opened.
-    if (m_cleanedUp)
+    // A fatal alert has ended the driver, or its end waits for what came
+    // during the alert: nothing more is opened.
+    if (isEnding())
         return;
     m_hidManager517Ref
         = createManager(platform::kHidOptionsNone, matchingList(store::kUnseizedMatchingModels));
-    if (m_cleanedUp)
+    if (isEnding())
         return;
     openEventService();
 }

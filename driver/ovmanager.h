@@ -126,6 +126,10 @@ public:
 private:
     OVManager(platform::Platform &platform, Terminate terminate);
 
+    // Cleaned up, or asked to end with work still waiting for an alert: its
+    // end comes once that work has run, and nothing new starts meanwhile.
+    bool isEnding() const;
+
     void deviceMatchingCallback(platform::HidDevice *device);
     void deviceRemovalCallback(platform::HidDevice *device);
     void modifierFlagsTapCallback(quint16 keyCode, quint64 flags);

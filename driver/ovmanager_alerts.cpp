@@ -3,6 +3,7 @@
 
 #include "driver/driverlog.h"
 #include "platform/alerts.h"
+#include "platform/modalruns.h"
 #include "platform/notificationcenter.h"
 #include "platform/platform.h"
 #include "platform/setupguide.h"
@@ -36,7 +37,7 @@ void OVManager::alertAccessibilityPrivilege()
 void OVManager::alertWithTitle(const QString &title, const QString &message, bool tutorial)
 {
     // Only one fatal alert: the driver is on its way out after the first.
-    if (m_cleanedUp)
+    if (isEnding())
         return;
     const QString guide = platform::setupGuidePath(m_platform.defaults.preferredLanguages());
     if (m_platform.alerts.answerable()) {
@@ -44,7 +45,10 @@ void OVManager::alertWithTitle(const QString &title, const QString &message, boo
         m_platform.alerts.run(title, message, { QStringLiteral("OK") });
         if (alive.expired())
             return;
-        if (tutorial)
+        // Closed unanswered because the driver is asked to end (the session
+        // ends, the settings application quits it): nobody asked for the
+        // guide, and a viewer opening on the way out would outlive us.
+        if (tutorial && !m_platform.modalRuns.isEnding())
             m_platform.workspace.open(guide);
     } else {
         // Started outside a graphical session nobody could press OK, and the

@@ -214,8 +214,10 @@ bool OVDIAWinCtrl::runAlert(const QString &message, const QStringList &buttons)
         const platform::ModalRuns::Owner owner(&m_platform.modalRuns, this);
         m_platform.alerts.run(m_pName, message, buttons);
     }
+    // Closed unanswered as the program ends: what its OK leads to (a page in
+    // the browser, the file panel) would only follow it on the way out.
     const std::shared_ptr<bool> a = alive.lock();
-    return a && *a;
+    return a && *a && !m_platform.modalRuns.isEnding();
 }
 
 bool OVDIAWinCtrl::runOpenPanel(const platform::FilePanelOptions &options, std::optional<QString> *path)

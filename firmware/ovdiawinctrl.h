@@ -126,7 +126,8 @@ private:
     void later(double seconds, std::function<void(OVDIAWinCtrl &)> fn);
     // An alert or open panel of this window (a modal run its service can end
     // when the window closes); false when this controller was dropped or
-    // retired meanwhile, and the caller must not go on.
+    // retired meanwhile, or the program is ending, and the caller must not go
+    // on.
     bool runAlert(const QString &message, const QStringList &buttons);
     bool runOpenPanel(const platform::FilePanelOptions &options, std::optional<QString> *path);
 

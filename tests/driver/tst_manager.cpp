@@ -111,6 +111,8 @@ private slots:
     void openResults_data();
     void openResults();
     void fatalAlertOnSecondManager();
+    void fatalAlertWhileDeviceWorkWaits();
+    void tapFailure_data();
     void tapFailure();
     void secondCopy_data();
     void secondCopy();
@@ -527,17 +529,52 @@ void TestManager::fatalAlertOnSecondManager()
     QVERIFY(!d.sim.hid.device("tevra")->hasInputCallback());
 }
 
+// A device event came while the fatal alert was open and waits for it: the
+// driver's end waits behind it, and meanwhile nothing more is opened (no
+// second manager, no tap, no second alert or quit notice).
+void TestManager::fatalAlertWhileDeviceWorkWaits()
+{
+    Driver d;
+    d.sim.hid.setOpenResult(vendorProduct(Model::TevraM), hidresult::NotPermitted);
+    d.sim.modifierTap.setCreateResult(false);
+    bool waited = false;
+    d.sim.alerts.setHook([&](const ScriptedAlerts::Shown &) {
+        d.sim.modalRuns.deliver([&] { waited = true; });
+    });
+    d.start();
+    QVERIFY(waited);
+    QCOMPARE(d.sim.alerts.shown().size(), size_t(1));
+    QCOMPARE(d.postsNamed(store::OVCFGQuitDNotification), 1);
+    QCOMPARE(d.exits, QStringList { "fatal alert" });
+    QCOMPARE(d.sim.hid.openedManagerCount(), 0);
+}
+
+void TestManager::tapFailure_data()
+{
+    QTest::addColumn<QString>("endedBy"); // empty: the alert is answered
+    QTest::addColumn<QStringList>("opened");
+    QTest::newRow("answered") << QString() << QStringList { kGuideCN };
+    // Nobody answered it: the session ends, or the settings application
+    // asks the driver to quit, while it is open.
+    QTest::newRow("signal while open") << QStringLiteral("signal") << QStringList {};
+    QTest::newRow("quit request while open") << QStringLiteral("quit request") << QStringList {};
+}
+
 void TestManager::tapFailure()
 {
+    QFETCH(QString, endedBy);
+    QFETCH(QStringList, opened);
     Driver d;
     d.sim.modifierTap.setCreateResult(false);
     d.sim.defaults.setPreferredLanguages({ "zh-Hans-CN" });
+    if (!endedBy.isEmpty())
+        d.sim.alerts.setHook([&](const ScriptedAlerts::Shown &) { d.delegate.terminate(endedBy); });
     d.start();
     QCOMPARE(d.sim.alerts.shown().size(), size_t(1));
     QCOMPARE(d.sim.alerts.shown().front().title, d.sim.strings.text("OVD_AT_AP"));
-    QCOMPARE(d.sim.workspace.opened(), QStringList { kGuideCN });
+    QCOMPARE(d.sim.workspace.opened(), opened);
     QCOMPARE(d.postsNamed(store::OVCFGQuitDNotification), 1);
-    QCOMPARE(d.exits, QStringList { "fatal alert" });
+    QCOMPARE(d.exits, QStringList { endedBy.isEmpty() ? QStringLiteral("fatal alert") : endedBy });
     QCOMPARE(d.sim.hid.managerCount(), 0); // both closed at cleanup
 }
 

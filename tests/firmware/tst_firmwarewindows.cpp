@@ -88,6 +88,8 @@ private slots:
     void diagnosticsRender_data();
     void diagnosticsRender();
     void buttons();
+    void alertEndedAsTheDriverEnds_data();
+    void alertEndedAsTheDriverEnds();
     void progressRenders();
 };
 
@@ -189,6 +191,37 @@ void TestFirmwareWindows::buttons()
     service.reset();
     QTest::mouseClick(close, Qt::LeftButton, {}, QPoint(5, 5));
     sim.runLoop.drain();
+}
+
+void TestFirmwareWindows::alertEndedAsTheDriverEnds_data()
+{
+    QTest::addColumn<bool>("ending");
+    QTest::addColumn<int>("opened"); // pages the workspace opened
+    QTest::newRow("answered") << false << 1;
+    QTest::newRow("driver ending") << true << 0;
+}
+
+// The driver is asked to end (the session ends, a quit request) while the
+// window's download hint is open: the hint closes unanswered, and the
+// download page its OK leads to is not opened in the browser on the way out.
+void TestFirmwareWindows::alertEndedAsTheDriverEnds()
+{
+    QFETCH(bool, ending);
+    QFETCH(int, opened);
+    platform::sim::SimBus bus;
+    platform::sim::SimPlatform sim(bus, QStringLiteral("com.orvane.OrvaneTabletDriver"));
+    // A product whose code asks for the CPU and the pen in the download hint.
+    auto service = std::make_shared<FakeService>(sim, Model::TevraM, QStringLiteral("Tevra M(F5)"));
+    OVDIAWinCtrl ctrl(sim.platform(), service, {}, true);
+    ctrl.setupCpuInfo(CpuInfo{1, 0, 0});
+    ctrl.checkProductName(false);
+    ctrl.showWindow();
+    if (ending)
+        sim.alerts.setHook([&](const auto &) { sim.modalRuns.beginEnding(); });
+    QVERIFY(ctrl.press(QStringLiteral("bView1")));
+    sim.runLoop.drain();
+    QCOMPARE(sim.alerts.shown().size(), size_t(1));
+    QCOMPARE(int(sim.workspace.opened().size()), opened);
 }
 
 void TestFirmwareWindows::progressRenders()
