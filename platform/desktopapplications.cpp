@@ -36,6 +36,28 @@ bool envOptionTakesValue(const QString &word)
         || word == QLatin1String("--chdir") || word == QLatin1String("-S") || word == QLatin1String("--split-string");
 }
 
+// flatpak's options that take the next word as their value when it is not
+// given after "=" ("--branch stable").
+bool flatpakOptionTakesValue(const QString &word)
+{
+    static const QSet<QString> kTakeValue = {
+        QStringLiteral("--installation"), QStringLiteral("--arch"), QStringLiteral("--branch"),
+        QStringLiteral("--command"), QStringLiteral("--cwd"), QStringLiteral("--runtime"),
+        QStringLiteral("--runtime-version"), QStringLiteral("--commit"), QStringLiteral("--runtime-commit"),
+        QStringLiteral("--app-path"), QStringLiteral("--usr-path"), QStringLiteral("--parent-pid"),
+        QStringLiteral("--instance-id-fd"), QStringLiteral("--env"), QStringLiteral("--unset-env"),
+        QStringLiteral("--env-fd"), QStringLiteral("--filesystem"), QStringLiteral("--nofilesystem"),
+        QStringLiteral("--socket"), QStringLiteral("--nosocket"), QStringLiteral("--device"),
+        QStringLiteral("--nodevice"), QStringLiteral("--share"), QStringLiteral("--unshare"),
+        QStringLiteral("--allow"), QStringLiteral("--disallow"), QStringLiteral("--talk-name"),
+        QStringLiteral("--no-talk-name"), QStringLiteral("--own-name"), QStringLiteral("--system-talk-name"),
+        QStringLiteral("--system-no-talk-name"), QStringLiteral("--system-own-name"),
+        QStringLiteral("--a11y-own-name"), QStringLiteral("--add-policy"), QStringLiteral("--remove-policy"),
+        QStringLiteral("--persist"),
+    };
+    return kTakeValue.contains(word);
+}
+
 // "flatpak run [OPTION...] APP [ARG...]": --command names the program the
 // sandbox starts; without it the application's own, known by its id.
 QString flatpakProgram(const QStringList &command, qsizetype from)
@@ -50,6 +72,8 @@ QString flatpakProgram(const QStringList &command, qsizetype from)
             program = word.mid(int(qstrlen("--command=")));
         } else if (word == QLatin1String("--command") && i + 1 < command.size()) {
             program = command.at(++i);
+        } else if (flatpakOptionTakesValue(word)) {
+            ++i;
         } else if (!word.startsWith(u'-')) {
             if (!program.isEmpty())
                 return fileName(program);
