@@ -99,7 +99,8 @@ void TestAppEntry::readsEntries_data()
         << "tool.desktop" << QStringList {} << true << "Tool" << "tool-1.2" << "";
     QTest::newRow("flatpak options with their values as separate words")
         << QByteArray("[Desktop Entry]\nType=Application\nName=Inkscape\n"
-                      "Exec=flatpak run --branch stable --arch x86_64 --command inkscape org.inkscape.Inkscape %F\n")
+                      "Exec=flatpak run --branch stable --arch x86_64 --command inkscape "
+                      "org.inkscape.Inkscape %F\n")
         << "inkscape.desktop" << QStringList {} << true << "Inkscape" << "inkscape" << "";
     QTest::newRow("flatpak options with separate values, no --command")
         << QByteArray("[Desktop Entry]\nType=Application\nName=GIMP\n"
