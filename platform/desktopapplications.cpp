@@ -243,14 +243,19 @@ void DesktopApplications::refresh()
     m_entries = shown + helpers;
     m_readFolders = readFolders;
     m_signature = folders;
+    const qint64 readEnded = QDateTime::currentMSecsSinceEpoch();
     bool settled = true;
     for (const QString &folder : std::as_const(m_readFolders)) {
         const qint64 changed = QFileInfo(folder).lastModified().toMSecsSinceEpoch();
         m_signature << QString::number(changed);
         // A folder changed within the file system's time step of the read
         // may change again under the same time: an install right after
-        // this read would go unseen. Such a read is not kept as final.
-        settled = settled && changed < readStarted - kFolderTimeStepMs;
+        // this read would go unseen. Such a read is not kept as final. A
+        // time ahead of the clock is no such change (an install gives the
+        // folder the clock's time, another one), and would otherwise have
+        // every look-up read every entry again.
+        settled = settled
+            && (changed < readStarted - kFolderTimeStepMs || changed > readEnded + kFolderTimeStepMs);
     }
     if (!settled)
         m_signature.clear();
