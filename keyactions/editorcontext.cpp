@@ -60,9 +60,8 @@ std::optional<AppEntry> EditorContext::chooseApplication(QWidget *window, const 
 
 void EditorContext::showAlert(QWidget *window, const QString &textKey, const QStringList &arguments) const
 {
-    QString informative = text(textKey);
-    for (const QString &argument : arguments)
-        informative = informative.arg(argument);
+    // In one pass: a name that holds a placeholder of its own stays as it is.
+    const QString informative = platform::formatText(text(textKey), arguments);
     if (alert) {
         alert(window, informative);
         return;

@@ -35,7 +35,8 @@ struct EditorContext
     QString text(const QString &key) const;
     // The alert with the localised text of textKey.
     void showAlert(QWidget *window, const QString &textKey) const;
-    // The same with %1, %2... of the text replaced by arguments.
+    // The same with the text's placeholders filled by arguments
+    // (platform::formatText()).
     void showAlert(QWidget *window, const QString &textKey, const QStringList &arguments) const;
     // "OVUI_DeviceDisconnect_Hide_Noti" for owner: the settings delegate
     // posts it in its own process at once and the bus brings it again later,

@@ -36,6 +36,28 @@ bool envOptionTakesValue(const QString &word)
         || word == QLatin1String("--chdir") || word == QLatin1String("-S") || word == QLatin1String("--split-string");
 }
 
+// flatpak's options that take the next word as their value when it is not
+// given after "=" ("--branch stable").
+bool flatpakOptionTakesValue(const QString &word)
+{
+    static const QSet<QString> kTakeValue = {
+        QStringLiteral("--installation"), QStringLiteral("--arch"), QStringLiteral("--branch"),
+        QStringLiteral("--command"), QStringLiteral("--cwd"), QStringLiteral("--runtime"),
+        QStringLiteral("--runtime-version"), QStringLiteral("--commit"), QStringLiteral("--runtime-commit"),
+        QStringLiteral("--app-path"), QStringLiteral("--usr-path"), QStringLiteral("--parent-pid"),
+        QStringLiteral("--instance-id-fd"), QStringLiteral("--env"), QStringLiteral("--unset-env"),
+        QStringLiteral("--env-fd"), QStringLiteral("--filesystem"), QStringLiteral("--nofilesystem"),
+        QStringLiteral("--socket"), QStringLiteral("--nosocket"), QStringLiteral("--device"),
+        QStringLiteral("--nodevice"), QStringLiteral("--share"), QStringLiteral("--unshare"),
+        QStringLiteral("--allow"), QStringLiteral("--disallow"), QStringLiteral("--talk-name"),
+        QStringLiteral("--no-talk-name"), QStringLiteral("--own-name"), QStringLiteral("--system-talk-name"),
+        QStringLiteral("--system-no-talk-name"), QStringLiteral("--system-own-name"),
+        QStringLiteral("--a11y-own-name"), QStringLiteral("--add-policy"), QStringLiteral("--remove-policy"),
+        QStringLiteral("--persist"),
+    };
+    return kTakeValue.contains(word);
+}
+
 // "flatpak run [OPTION...] APP [ARG...]": --command names the program the
 // sandbox starts; without it the application's own, known by its id.
 QString flatpakProgram(const QStringList &command, qsizetype from)
@@ -50,6 +72,8 @@ QString flatpakProgram(const QStringList &command, qsizetype from)
             program = word.mid(int(qstrlen("--command=")));
         } else if (word == QLatin1String("--command") && i + 1 < command.size()) {
             program = command.at(++i);
+        } else if (flatpakOptionTakesValue(word)) {
+            ++i;
         } else if (!word.startsWith(u'-')) {
             if (!program.isEmpty())
                 return fileName(program);
@@ -219,14 +243,19 @@ void DesktopApplications::refresh()
     m_entries = shown + helpers;
     m_readFolders = readFolders;
     m_signature = folders;
+    const qint64 readEnded = QDateTime::currentMSecsSinceEpoch();
     bool settled = true;
     for (const QString &folder : std::as_const(m_readFolders)) {
         const qint64 changed = QFileInfo(folder).lastModified().toMSecsSinceEpoch();
         m_signature << QString::number(changed);
         // A folder changed within the file system's time step of the read
         // may change again under the same time: an install right after
-        // this read would go unseen. Such a read is not kept as final.
-        settled = settled && changed < readStarted - kFolderTimeStepMs;
+        // this read would go unseen. Such a read is not kept as final. A
+        // time ahead of the clock is no such change (an install gives the
+        // folder the clock's time, another one), and would otherwise have
+        // every look-up read every entry again.
+        settled = settled
+            && (changed < readStarted - kFolderTimeStepMs || changed > readEnded + kFolderTimeStepMs);
     }
     if (!settled)
         m_signature.clear();

@@ -86,6 +86,11 @@ std::optional<QStringList> splitExec(const QString &exec)
         } else if (c == u'"') {
             quoted = true;
             inWord = true;
+        } else if (c == u'\\' && i + 1 < exec.size()) {
+            // Outside quotes as a shell reads it: Wine's menu entries escape
+            // the blanks and backslashes of a Windows path so.
+            word += exec.at(++i);
+            inWord = true;
         } else {
             word += c;
             inWord = true;

@@ -22,9 +22,10 @@ inline constexpr qint64 kMaxDesktopEntryBytes = 256 * 1024;
 std::optional<QHash<QString, QString>> readDesktopEntry(const QString &path);
 
 // An Exec value as a program and its arguments: split on blanks, double
-// quotes group (backslash escapes the next character inside them), field
-// codes such as %f %U %i are dropped, "%%" is a percent sign. Nullopt for an
-// unclosed quote or an empty program.
+// quotes group, a backslash escapes the next character (inside quotes and,
+// as shells and the desktops read it, outside them), field codes such as %f
+// %U %i are dropped, "%%" is a percent sign. Nullopt for an unclosed quote
+// or an empty program.
 std::optional<QStringList> splitExec(const QString &exec);
 
 // The value of a localised key for the first of the locales that has one

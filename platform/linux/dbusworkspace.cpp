@@ -154,12 +154,19 @@ WindowProcess readWindowProcess(quint32 pid, const QString &procRoot)
     if (const auto info = readRegularFile(folder + QStringLiteral("/root/.flatpak-info"), kMaxFlatpakInfoBytes))
         process.flatpakId = flatpakApplicationId(*info);
     if (const auto environ = readRegularFile(folder + QStringLiteral("/environ"), kMaxEnvironBytes)) {
+        QString appImage;
+        QString appDir;
         for (const QByteArray &variable : environ->split('\0')) {
-            if (variable.startsWith("APPIMAGE=")) {
-                process.appImage = QString::fromLocal8Bit(variable.mid(9));
-                break;
-            }
+            if (appImage.isEmpty() && variable.startsWith("APPIMAGE="))
+                appImage = QString::fromLocal8Bit(variable.mid(9));
+            else if (appDir.isEmpty() && variable.startsWith("APPDIR="))
+                appDir = QString::fromLocal8Bit(variable.mid(7));
         }
+        // Whatever an AppImage starts inherits its variables (the browser a
+        // help link opens): only a program of the image's own is the
+        // AppImage's.
+        if (!appDir.isEmpty() && process.executable.startsWith(QDir::cleanPath(appDir) + u'/'))
+            process.appImage = appImage;
     }
     return process;
 }

@@ -21,7 +21,9 @@ struct WindowProcess
 {
     QString executable; // the program file "exe" names
     QString flatpakId = {}; // a Flatpak's application id: "root/.flatpak-info"
-    QString appImage = {}; // the AppImage it was started from: APPIMAGE of "environ"
+    // The AppImage whose program it runs: APPIMAGE of "environ", when the
+    // program lies in the image's APPDIR.
+    QString appImage = {};
 };
 
 // The facts of process pid under procRoot ("/proc"; a test's own tree), each

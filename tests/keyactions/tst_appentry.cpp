@@ -97,6 +97,15 @@ void TestAppEntry::readsEntries_data()
         << QByteArray("[Desktop Entry]\nType=Application\nName=Tool\n"
                       "Exec=flatpak run --command /app/bin/tool-1.2 app/org.example.Tool/x86_64/stable\n")
         << "tool.desktop" << QStringList {} << true << "Tool" << "tool-1.2" << "";
+    QTest::newRow("flatpak options with their values as separate words")
+        << QByteArray("[Desktop Entry]\nType=Application\nName=Inkscape\n"
+                      "Exec=flatpak run --branch stable --arch x86_64 --command inkscape "
+                      "org.inkscape.Inkscape %F\n")
+        << "inkscape.desktop" << QStringList {} << true << "Inkscape" << "inkscape" << "";
+    QTest::newRow("flatpak options with separate values, no --command")
+        << QByteArray("[Desktop Entry]\nType=Application\nName=GIMP\n"
+                      "Exec=flatpak run --user --branch stable --arch x86_64 org.gimp.GIMP %U\n")
+        << "gimp.desktop" << QStringList {} << true << "GIMP" << "org.gimp.GIMP" << "";
     QTest::newRow("env with options and assignments")
         << QByteArray("[Desktop Entry]\nType=Application\nName=Tool\n"
                       "Exec=env -u GTK_MODULES LANG=C.UTF-8 \"/opt/my tool/bin/tool\" %F\n")

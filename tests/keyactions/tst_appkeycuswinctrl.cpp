@@ -26,6 +26,7 @@
 #include "keyactions/ovshortcuteditor.h"
 #include "keyactions/rkeycuswinctrl.h"
 #include "platform/sim/simplatform.h"
+#include "platform/strings.h"
 #include "platform/workspace.h"
 #include "store/ovmodels.h"
 #include "store/ovpublicdefine.h"
@@ -285,15 +286,18 @@ void TestAppKeyCusWinCtrl::oneNameOneApplication()
     };
     entry("paintpro", "Paint Pro", "Paint-class", "web");
     entry("paint-other", "Paint", "PAINT-CLASS", "mail");
+    // A name with what looks like a placeholder is shown as it is.
+    entry("paint-odd", "Paint 2%1", "paint-Class", "mail");
     BoardKeyCusWinCtrl window(f.context, f.device.configuration(devKeyFor(Model::TevraM)));
     f.run(window, [&] {
-        for (const char *id : { "paint", "paintpro", "paint-other" }) {
+        for (const char *id : { "paint", "paintpro", "paint-other", "paint-odd" }) {
             f.answerChooser(&window, f.app(QLatin1String(id)));
             window.clickAdd();
         }
+        const QString reason = f.t("OVS_AM_SI");
         QCOMPARE(f.alerts,
-            QStringList { f.t("OVS_AM_SI").arg(QStringLiteral("Paint Pro"), QStringLiteral("Paint-class"),
-                QStringLiteral("Paint")) });
+            (QStringList { platform::formatText(reason, { "Paint Pro", "Paint-class", "Paint" }),
+                platform::formatText(reason, { "Paint 2%1", "paint-Class", "Paint" }) }));
         QCOMPARE(window.appSets().size(), std::size_t(1));
         QCOMPARE(window.appSets().front().title, QStringLiteral("Paint"));
         window.clickCancel();

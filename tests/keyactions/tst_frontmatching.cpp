@@ -8,10 +8,14 @@
 // front, no other's does, and the double-click exceptions find the
 // applications they name.
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include "driver/eventposting.h"
 #include "driver/keyconfig.h"
@@ -47,6 +51,7 @@ private slots:
     void realApplications();
     void appImageStoredByItsFile();
     void entriesReadAgainAfterAnInstall();
+    void folderAheadOfTheClockReadOnce();
 
 private:
     QTemporaryDir m_others;
@@ -255,6 +260,31 @@ void TestFrontMatching::entriesReadAgainAfterAnInstall()
     QVERIFY(clip);
     QCOMPARE(clip->fileId, "wine-Programs-CLIP STUDIO-CLIP STUDIO PAINT");
     QCOMPARE(clip->name, "CLIP STUDIO PAINT");
+}
+
+// An applications folder whose time lies ahead of the clock (copied from a
+// machine whose clock ran ahead) is read once, not again at every change of
+// the front window; an install, which gives it the clock's time, is seen.
+void TestFrontMatching::folderAheadOfTheClockReadOnce()
+{
+    QTemporaryDir folder;
+    const QByteArray path = QFile::encodeName(folder.path());
+    const auto setFolderTime = [&](qint64 seconds) {
+        const timespec times[2] = { { seconds, 0 }, { seconds, 0 } };
+        QCOMPARE(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+    };
+    const qint64 ahead = QDateTime::currentSecsSinceEpoch() + 24 * 3600;
+    QVERIFY(QFile::copy(kDebianEntries + "/gimp.desktop", folder.filePath("gimp.desktop")));
+    setFolderTime(ahead);
+    platform::DesktopApplications entries({ folder.path() });
+    QVERIFY(entries.find({ "Gimp-2.10" }, { "gimp-2.10" }));
+    // Gone behind the reading's back, the folder's time put back: the first
+    // reading stands.
+    QVERIFY(QFile::remove(folder.filePath("gimp.desktop")));
+    setFolderTime(ahead);
+    QVERIFY(entries.find({ "Gimp-2.10" }, { "gimp-2.10" }));
+    setFolderTime(QDateTime::currentSecsSinceEpoch() - 3600);
+    QVERIFY(!entries.find({ "Gimp-2.10" }, { "gimp-2.10" }));
 }
 
 QTEST_GUILESS_MAIN(TestFrontMatching)

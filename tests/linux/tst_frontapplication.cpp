@@ -186,6 +186,11 @@ void TestFrontApplication::process_data()
         << "LANG=C.UTF-8\0APPDIR=/tmp/.mount_KritaXb3kQp\0APPIMAGE=/home/ana/Krita-5.2.2-x86_64.appimage\0"_ba
         << "" << "/home/ana/Krita-5.2.2-x86_64.appimage"
         << QStringList { "krita", "Krita-5.2.2-x86_64.appimage", "Krita" };
+    // Started by an AppImage (a help link's browser): its variables, not its program.
+    QTest::newRow("a program an appimage started")
+        << "/usr/lib/firefox-esr/firefox-esr" << QByteArray()
+        << "APPDIR=/tmp/.mount_KritaXb3kQp\0APPIMAGE=/home/ana/Krita-5.2.2-x86_64.appimage\0"_ba << ""
+        << "" << QStringList { "firefox-esr" };
     QTest::newRow("another user's process") << "" << QByteArray() << QByteArray() << "" << ""
                                             << QStringList {};
 }

@@ -221,6 +221,12 @@ void TestWorkspace::launch_data()
                           + "/tool\" %U --flag \"two \\\\\"words\\\\\"\" 100%% a%fb ;touch pwned\n"
                             "[Desktop Action other]\nExec=/bin/false\n",
                       false));
+    // As Wine's menu builder writes them: blanks and backslashes escaped
+    // outside quotes, as in a shell.
+    QVERIFY(writeFile(dir + QStringLiteral("/wine.desktop"),
+                      "[Desktop Entry]\nName=Paint\nExec=" + dir.toUtf8()
+                          + "/tool C:\\\\\\\\ProgramData\\\\\\\\Start\\\\ Menu\\\\\\\\CLIP\\\\ STUDIO.lnk \n",
+                      false));
     QVERIFY(writeFile(dir + QStringLiteral("/action-only.desktop"),
                       "[Desktop Entry]\nName=x\n[Desktop Action go]\nExec=" + dir.toUtf8() + "/tool\n", false));
     QVERIFY(writeFile(dir + QStringLiteral("/unclosed.desktop"),
@@ -236,6 +242,9 @@ void TestWorkspace::launch_data()
     QTest::newRow("desktop entry")
         << dir + QStringLiteral("/app.desktop") << bin << dir + QStringLiteral("/tool.ran")
         << QStringList{"argc 6", "arg --flag", "arg two \"words\"", "arg 100%", "arg ab", "arg ;touch", "arg pwned"};
+    QTest::newRow("wine menu entry")
+        << dir + QStringLiteral("/wine.desktop") << bin << dir + QStringLiteral("/tool.ran")
+        << QStringList{"argc 1", "arg C:\\ProgramData\\Start Menu\\CLIP STUDIO.lnk"};
     QTest::newRow("install executable missing") << QString::fromLatin1(platform::kDriverInstallPath)
                                                 << dir + QStringLiteral("/empty") << QString() << QStringList();
     QTest::newRow("other app bundle") << QStringLiteral("/Applications/Other.app") << bin << QString()
