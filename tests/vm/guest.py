@@ -391,9 +391,13 @@ def still_check(lst, g, name, node, x0, y0, tilt, tries=5):
     itself fell silent for 30 ms or more of the 60 ms before it, the tablet
     did go quiet (with the driver's 10 ms keep-alive on top), and the 2-s
     window is tried again; a driver that lets its frames stop while the
-    tablet reports fails."""
+    tablet reports fails. Where every window's proximity change followed
+    such a silence (an emulated guest that stalls once in each window), no
+    window is clean, yet nothing the driver did is at fault: that passes,
+    saying so."""
     fam = g.family
     frame_gaps, windows, faults, silences = [], [], [], []
+    unexplained = 0
     for attempt in range(tries):
         # A short move first, so the window starts with the pen in
         # proximity and first-use costs of the pen's path behind it.
@@ -410,11 +414,17 @@ def still_check(lst, g, name, node, x0, y0, tilt, tries=5):
         forced = [e["t"] * 1000 for e in lst.since(rest) if "forcing proximity" in e.get("log", "")]
         frame_gaps += gaps_ms(times)
         windows.append(len(changes))
+        explained = 0
         for t in forced:
             quiet = longest_gap_ms(sent, t - 60000000, t)
             detail = "tablet quiet %.0f ms, driver quiet %.0f ms before it" % (
                 quiet, longest_gap_ms(times, t - 60000000, t))
             (silences if quiet >= 30 else faults).append(detail)
+            explained += quiet >= 30
+        # A forced proximity-out of a silent tablet explains itself and the
+        # proximity-in that the tablet's next report brings; any other
+        # change is the driver's own doing.
+        unexplained += max(0, len(changes) - 2 * explained)
         if not changes or faults:
             break
     frame_gaps.sort()
@@ -424,7 +434,8 @@ def still_check(lst, g, name, node, x0, y0, tilt, tries=5):
           "%d of %d frame gaps under 50 ms, median %.1f ms, longest %.0f ms" % (
               len(within), len(frame_gaps), frame_gaps[len(frame_gaps) // 2] if frame_gaps else 0,
               frame_gaps[-1] if frame_gaps else 0))
-    check(name + ": a pen hovering still for 2 s stays in proximity", 0 in windows and not faults,
+    check(name + ": a pen hovering still for 2 s stays in proximity",
+          not faults and (0 in windows or not unexplained),
           "proximity changes per 2-s window: %s; forced while the tablet reported: %s; "
           "forced after the gadget's writer fell silent: %s" % (windows, faults or "none", silences or "none"))
 
