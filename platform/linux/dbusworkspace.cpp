@@ -361,7 +361,7 @@ private:
         {
             uint8_t major = 0, minor = 0; // filled in by xcb
             uint16_t length = 0;
-            uint32_t specs = 1;
+            uint32_t queries = 1; // one client asked about
             uint32_t client;
             uint32_t mask = kXResClientPidMask;
         } request;
