@@ -60,6 +60,16 @@ public:
     virtual void registerInputReportCallback(InputReportCallback callback, int maxLength) = 0;
     virtual quint32 setReport(ReportType type, quint32 reportId, std::span<const std::uint8_t> bytes) = 0;
     virtual quint32 close() = 0;
+
+    // The client's word on which reports must reach it even when an alert
+    // holds more than its bound (the reply its command waits for): the
+    // platform asks it for every report it holds back. Empty: none.
+    using HeldReportKeeper = std::function<bool(std::span<const std::uint8_t>)>;
+    void setHeldReportKeeper(HeldReportKeeper keep) { m_keep = std::move(keep); }
+    bool keepsWhileHeld(std::span<const std::uint8_t> bytes) const { return m_keep && m_keep(bytes); }
+
+private:
+    HeldReportKeeper m_keep;
 };
 
 struct VendorProduct

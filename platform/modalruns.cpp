@@ -80,7 +80,7 @@ void ModalRuns::deliver(std::function<void()> fn)
     hold(std::move(fn), nullptr);
 }
 
-void ModalRuns::deliverReport(const void *source, const QString &name, std::function<void()> fn)
+void ModalRuns::deliverReport(const void *source, const QString &name, std::function<void()> fn, bool kept)
 {
     if (m_ending)
         return;
@@ -91,7 +91,32 @@ void ModalRuns::deliverReport(const void *source, const QString &name, std::func
     Source &held = m_sources[source];
     if (held.name.isEmpty())
         held.name = name;
-    hold(std::move(fn), source);
+    hold(std::move(fn), source, kept);
+}
+
+void ModalRuns::deliverOnce(const QString &key, std::function<void()> fn)
+{
+    if (!isHolding()) {
+        fn();
+        return;
+    }
+    if (const auto it = m_keyed.constFind(key); it != m_keyed.constEnd()) {
+        (*it)->fn = std::move(fn);
+        return;
+    }
+    hold(std::move(fn), nullptr);
+    m_held.back().key = key;
+    m_keyed.insert(key, std::prev(m_held.end()));
+}
+
+void ModalRuns::cancelHeld(const QString &key)
+{
+    const auto it = m_keyed.find(key);
+    if (it == m_keyed.end())
+        return;
+    const HeldList::iterator held = *it;
+    m_keyed.erase(it);
+    m_held.erase(held);
 }
 
 int ModalRuns::heldReportsOf(const void *source) const
@@ -100,31 +125,44 @@ int ModalRuns::heldReportsOf(const void *source) const
     return it == m_sources.end() ? 0 : int(it->second.reports.size());
 }
 
-void ModalRuns::hold(std::function<void()> fn, const void *source)
+void ModalRuns::hold(std::function<void()> fn, const void *source, bool kept)
 {
-    m_held.push_back(Held { std::move(fn), source, m_sequence++ });
-    if (source)
-        m_sources[source].reports.push_back(std::prev(m_held.end()));
+    m_held.push_back(Held { std::move(fn), source, m_sequence++, kept, QString() });
+    if (!source) {
+        keepWithinBound(nullptr);
+        return;
+    }
+    Source &held = m_sources[source];
+    (kept ? held.kept : held.reports).push_back(std::prev(m_held.end()));
+    if (kept) {
+        if (int(held.kept.size()) > kKeptReportsPerSource)
+            dropOldestReport(source, true);
+        return;
+    }
     keepWithinBound(source);
 }
 
 void ModalRuns::keepWithinBound(const void *source)
 {
     if (source && heldReportsOf(source) > kHeldReportsPerSource)
-        dropOldestReport(source);
-    while (m_held.size() > size_t(kHeldInTotal) && !m_sources.empty()) {
+        dropOldestReport(source, false);
+    while (m_held.size() > size_t(kHeldInTotal)) {
         // The oldest report of all is the oldest of one device: a few
-        // devices at most to compare.
-        auto oldest = m_sources.begin();
+        // devices at most to compare. Kept reports and other work stay.
+        auto oldest = m_sources.end();
         for (auto it = m_sources.begin(); it != m_sources.end(); ++it) {
-            if (it->second.reports.front()->sequence < oldest->second.reports.front()->sequence)
+            if (!it->second.reports.empty()
+                && (oldest == m_sources.end()
+                    || it->second.reports.front()->sequence < oldest->second.reports.front()->sequence))
                 oldest = it;
         }
-        dropOldestReport(oldest->first);
+        if (oldest == m_sources.end())
+            return;
+        dropOldestReport(oldest->first, false);
     }
 }
 
-void ModalRuns::dropOldestReport(const void *source)
+void ModalRuns::dropOldestReport(const void *source, bool kept)
 {
     Source &held = m_sources.at(source);
     if (!held.droppedSaid) {
@@ -132,20 +170,24 @@ void ModalRuns::dropOldestReport(const void *source)
         qCInfo(lcPlatform, "%s: cannot hold every report during an alert: the oldest are dropped",
             qPrintable(held.name));
     }
-    const HeldList::iterator report = held.reports.front();
+    const HeldList::iterator report = (kept ? held.kept : held.reports).front();
     forget(report);
     m_held.erase(report);
 }
 
 void ModalRuns::forget(HeldList::iterator held)
 {
+    if (!held->key.isEmpty())
+        m_keyed.remove(held->key);
     if (!held->source)
         return;
     const auto it = m_sources.find(held->source);
-    Q_ASSERT(it != m_sources.end() && it->second.reports.front() == held);
-    it->second.reports.pop_front();
+    Q_ASSERT(it != m_sources.end());
+    std::deque<HeldList::iterator> &list = held->kept ? it->second.kept : it->second.reports;
+    Q_ASSERT(!list.empty() && list.front() == held);
+    list.pop_front();
     // The drop is said again should this device's reports pile up anew.
-    if (it->second.reports.empty())
+    if (it->second.reports.empty() && it->second.kept.empty())
         m_sources.erase(it);
 }
 
@@ -155,14 +197,18 @@ void ModalRuns::dropReportsOf(const void *source)
     if (it == m_sources.end())
         return;
     const std::deque<HeldList::iterator> reports = std::move(it->second.reports);
+    const std::deque<HeldList::iterator> kept = std::move(it->second.kept);
     m_sources.erase(it);
-    for (const HeldList::iterator &report : reports)
-        m_held.erase(report);
+    for (const auto &list : { reports, kept }) {
+        for (const HeldList::iterator &report : list)
+            m_held.erase(report);
+    }
 }
 
 void ModalRuns::dropHeld()
 {
     m_sources.clear();
+    m_keyed.clear();
     std::exchange(m_held, {}).clear();
 }
 

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include <QHash>
 #include <QString>
 
 namespace platform {
@@ -101,6 +102,11 @@ public:
     // Everything that waits: the newest reports of four devices, some 200
     // bytes each with their copies, 0.8 MiB in all (bench_heldreports).
     static constexpr int kHeldInTotal = 4 * kHeldReportsPerSource;
+    // The reports a device's client keeps (the reply of a request in
+    // flight, HidDevice::keepsWhileHeld): never dropped for the bounds
+    // above, and bounded on their own, as a device that floods replies must
+    // not grow without end either. One is awaited at a time.
+    static constexpr int kKeptReportsPerSource = 16;
 
     // Runs fn now when no modal run is active and nothing waits before it;
     // otherwise queues it behind what waits. Never dropped.
@@ -110,7 +116,15 @@ public:
     // it the oldest reports go, said once per device until none of its
     // reports waits. Once the program is ending it is dropped: it would only
     // move a pen for a driver that is going.
-    void deliverReport(const void *source, const QString &name, std::function<void()> fn);
+    // `kept`: a report its client keeps (kKeptReportsPerSource).
+    void deliverReport(const void *source, const QString &name, std::function<void()> fn, bool kept = false);
+    // Work of one kind for one device (`key` names both), delivered as
+    // deliver() does; while it waits, a second request of the key replaces
+    // the first one's work in its place, so a peer that repeats a request
+    // holds one piece of work, not one per request.
+    void deliverOnce(const QString &key, std::function<void()> fn);
+    // The waiting work of `key`, if any, is dropped.
+    void cancelHeld(const QString &key);
     // The number of held-back pieces of work, reports included.
     int heldBack() const { return int(m_held.size()); }
     // The number of held-back reports of source.
@@ -141,18 +155,21 @@ private:
         std::function<void()> fn;
         const void *source = nullptr; // a report's device; nullptr for other work
         quint64 sequence = 0;
+        bool kept = false; // a report its client keeps
+        QString key; // deliverOnce()'s
     };
     using HeldList = std::list<Held>;
     struct Source
     {
         QString name;
         std::deque<HeldList::iterator> reports; // oldest first
+        std::deque<HeldList::iterator> kept; // oldest first
         bool droppedSaid = false;
     };
 
-    void hold(std::function<void()> fn, const void *source);
+    void hold(std::function<void()> fn, const void *source, bool kept = false);
     void keepWithinBound(const void *source);
-    void dropOldestReport(const void *source);
+    void dropOldestReport(const void *source, bool kept);
     void forget(HeldList::iterator held);
     void settle();
     void flush();
@@ -172,6 +189,7 @@ private:
     // A list: reports leave it from the middle when the bound is passed.
     HeldList m_held;
     std::unordered_map<const void *, Source> m_sources; // those with reports held
+    QHash<QString, HeldList::iterator> m_keyed; // deliverOnce()'s waiting work
     std::function<void()> m_settled;
     // Last: its held-back timers die before the queue that holds them.
     std::unique_ptr<DefaultModeRunLoop> m_defaultMode;

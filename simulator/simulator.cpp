@@ -362,11 +362,17 @@ double Simulator::execute(const Command &c)
             break;
         }
         // Within the bound on what an alert holds, as a device's reads are.
+        const auto *bytes = reinterpret_cast<const std::uint8_t *>(c.bytes.constData());
+        const platform::sim::SimHidDevice *device = m_sim.hid.device(c.iface);
+        const bool kept
+            = device && device->keepsWhileHeld(std::span<const std::uint8_t>(bytes, size_t(c.bytes.size())));
         m_platform->modalRuns.deliverReport(
-            &m_reportSources[c.iface], c.iface, [this, iface = c.iface, report = c.bytes] {
+            &m_reportSources[c.iface], c.iface,
+            [this, iface = c.iface, report = c.bytes] {
                 const auto *bytes = reinterpret_cast<const std::uint8_t *>(report.constData());
                 m_sim.hid.report(iface, std::span<const std::uint8_t>(bytes, size_t(report.size())));
-            });
+            },
+            kept);
         break;
     }
     case CommandKind::Remove:

@@ -229,7 +229,8 @@ void HidrawDevice::holdReport(quint32 reportId, std::span<const std::uint8_t> by
                 return;
             const auto *data = reinterpret_cast<const std::uint8_t *>(copy.constData());
             deliverReport(reportId, std::span<const std::uint8_t>(data, size_t(copy.size())));
-        });
+        },
+        keepsWhileHeld(bytes));
 }
 
 void HidrawDevice::deliverReport(quint32 reportId, std::span<const std::uint8_t> bytes)

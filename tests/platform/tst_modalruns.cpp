@@ -22,6 +22,7 @@ private slots:
     void heldWorkGoesBeforeTheTimersLoop();
     void manyPensStayWithinTheBound();
     void reportsArrivingAsTheProgramEndsAreDropped();
+    void repeatedRequestsAndKeptRepliesStayWithinTheirBounds();
 };
 
 // The fault this guards against: work done as the run ends would still run
@@ -322,6 +323,41 @@ void TestModalRuns::reportsArrivingAsTheProgramEndsAreDropped()
     QCOMPARE(runs.heldBack(), 0);
     runs.deliverReport(&pen, QStringLiteral("pen"), [&] { delivered << QStringLiteral("later"); });
     QCOMPARE(delivered.size(), 2);
+}
+
+// A peer that repeats a request while an alert is open holds one piece of
+// work (the newest request's, in the first one's place); a cancel drops it.
+// A reply its client keeps outlives a pen's flood on the same device, and a
+// device that floods replies keeps only its newest few.
+void TestModalRuns::repeatedRequestsAndKeptRepliesStayWithinTheirBounds()
+{
+    SimRunLoop loop;
+    ModalRuns runs(&loop);
+    const char pen = 0;
+    QStringList delivered;
+    QTest::ignoreMessage(QtInfoMsg, "pen: cannot hold every report during an alert: the oldest are dropped");
+    {
+        const ModalRuns::Scope run(&runs);
+        for (int i = 0; i < 10000; ++i) {
+            runs.deliverOnce(QStringLiteral("open a"), [&delivered, i] { delivered << QStringLiteral("a%1").arg(i); });
+            runs.deliverOnce(QStringLiteral("open b"), [&delivered, i] { delivered << QStringLiteral("b%1").arg(i); });
+            runs.cancelHeld(QStringLiteral("open b"));
+        }
+        QCOMPARE(runs.heldBack(), 1);
+        runs.deliverReport(&pen, QStringLiteral("pen"), [&] { delivered << QStringLiteral("reply"); }, true);
+        for (int i = 0; i < 2 * ModalRuns::kHeldInTotal; ++i)
+            runs.deliverReport(&pen, QStringLiteral("pen"), [] { });
+        QCOMPARE(runs.heldReportsOf(&pen), ModalRuns::kHeldReportsPerSource);
+        QCOMPARE(runs.heldBack(), 1 + ModalRuns::kHeldReportsPerSource + 1); // the reply stays
+        for (int i = 0; i < 3 * ModalRuns::kKeptReportsPerSource; ++i)
+            runs.deliverReport(&pen, QStringLiteral("pen"), [&delivered, i] { delivered << QStringLiteral("kept%1").arg(i); }, true);
+        QCOMPARE(runs.heldBack(), 1 + ModalRuns::kHeldReportsPerSource + ModalRuns::kKeptReportsPerSource);
+    }
+    loop.drain();
+    QCOMPARE(delivered.size(), 1 + ModalRuns::kKeptReportsPerSource);
+    QCOMPARE(delivered.first(), QStringLiteral("a9999"));
+    QCOMPARE(delivered.at(1), QStringLiteral("kept%1").arg(2 * ModalRuns::kKeptReportsPerSource));
+    QCOMPARE(runs.heldBack(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestModalRuns)
