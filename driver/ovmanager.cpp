@@ -77,6 +77,12 @@ OVManager::OVManager(platform::Platform &platform, Terminate terminate)
     bus.observe(store::OVCFGRequestDNotification, this,
         [this](const platform::Notification &n) { requestFromClient(n); });
     bus.observe(store::OVCFGDiaSDNotification, this, [this](const platform::Notification &n) { diaS(n); });
+    // Closes every diagnostics window (their own observers); an open still
+    // waiting for an alert's end is dropped with them.
+    bus.observe(store::OVUI_DeviceDisconnect_Hide_Noti, this, [this](const platform::Notification &) {
+        for (const QString &key : std::exchange(m_diagnosticsWaiting, {}))
+            m_platform.modalRuns.cancelHeld(diagnosticsWork(key));
+    });
     bus.observe(store::OV_GetCurDevKey_Noti, this,
         [this](const platform::Notification &n) { getCurDevKeyFromNoti(n); });
     m_platform.runLoop.after(0, this, [this] { iokInit(); });
@@ -178,7 +184,26 @@ void OVManager::diaS(const platform::Notification &notification)
             lcDriver, "%s: cannot open diagnostics: the product name is not a text", qUtf8Printable(key));
         return;
     }
-    target->showD(name.toString());
+    if (!m_platform.modalRuns.isHolding()) {
+        target->showD(name.toString());
+        return;
+    }
+    // A window opened inside an alert would query its device under the
+    // alert's caller; it opens once the alert has ended. Repeated, the
+    // request stays one waiting open per device.
+    m_diagnosticsWaiting.insert(key);
+    m_platform.modalRuns.deliverOnce(diagnosticsWork(key), [this, alive = aliveToken(), key, name = name.toString()] {
+        if (alive.expired() || m_cleanedUp)
+            return;
+        m_diagnosticsWaiting.remove(key);
+        if (OVService *service = this->service(key))
+            service->showD(name);
+    });
+}
+
+QString OVManager::diagnosticsWork(const QString &devKey)
+{
+    return QStringLiteral("diagnostics ") + devKey;
 }
 
 void OVManager::terminateDriver(const QString &reason)

@@ -3,9 +3,11 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 
 #include "driver/tiltfilter.h"
@@ -15,6 +17,10 @@ namespace platform {
 struct Platform;
 struct Notification;
 } // namespace platform
+
+namespace firmware {
+class OVIAPWinCtrl;
+} // namespace firmware
 
 namespace driver {
 
@@ -109,9 +115,22 @@ public:
     const WindowObservers &windowObservers() const { return *m_windowObservers; }
     // The firmware path kept for a key across a disconnection (ovBins).
     QString keptFirmwarePath(const QString &devKey) const { return m_ovBins.value(devKey); }
-    // A transfer whose device went before its result ended in success: the
-    // path kept for its key, when still that one, is not resumed.
-    void firmwareUpdateFinished(const QString &devKey, const QString &path, const QByteArray &digest);
+    QByteArray keptFirmwareDigest(const QString &devKey) const { return m_ovBinDigests.value(devKey); }
+    // A transfer whose service was cleaned up before its result: until
+    // transferEnded(), the key's next boot program waits for that result
+    // (whenTransferEnded) before it resumes the kept file or asks for one.
+    void transferOutstanding(const QString &devKey) { m_transfersOut.insert(devKey); }
+    bool isTransferOutstanding(const QString &devKey) const { return m_transfersOut.contains(devKey); }
+    void whenTransferEnded(const QString &devKey, std::function<void()> fn);
+    // That result: a success drops the path kept for its key, when still
+    // that one, so that it is never sent again; then what waited runs.
+    void transferEnded(const QString &devKey, const QString &path, const QByteArray &digest, bool success);
+    // The progress window that shows the result of an ended phase of a key
+    // for its 3 s; a later phase or resumed update of the key supersedes it.
+    void setResultWindow(const QString &devKey, const std::shared_ptr<firmware::OVIAPWinCtrl> &window);
+    void supersedeResultWindow(const QString &devKey);
+    // Binds an interface of a device as if it had just been plugged in.
+    void rebind(platform::HidDevice *device) { deviceMatchingCallback(device); }
     // Expires with the manager.
     std::weak_ptr<bool> aliveToken() const { return m_alive; }
     // Ends the driver (the boot program's prompt cancelled).
@@ -131,6 +150,8 @@ private:
     bool isEnding() const;
 
     void deviceMatchingCallback(platform::HidDevice *device);
+    // The held work of a device's waiting diagnostics open.
+    static QString diagnosticsWork(const QString &devKey);
     void deviceRemovalCallback(platform::HidDevice *device);
     void modifierFlagsTapCallback(quint16 keyCode, quint64 flags);
     void bindReportInterface(OVService &service, const QString &key, platform::HidDevice *device);
@@ -145,6 +166,11 @@ private:
     // Digest of the checked bytes of each kept path: a resumed transfer
     // sends only the file that passed the checks.
     QMap<QString, QByteArray> m_ovBinDigests;
+    QSet<QString> m_transfersOut;
+    // Keys whose diagnostics window waits to open once an alert has ended.
+    QSet<QString> m_diagnosticsWaiting;
+    std::map<QString, std::vector<std::function<void()>>> m_transferWaiters;
+    std::map<QString, std::weak_ptr<firmware::OVIAPWinCtrl>> m_resultWindows;
     bool m_eventTap = false;
     bool m_keyCode_Shift = false;
     bool m_keyCode_Command = false;

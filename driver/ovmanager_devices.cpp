@@ -3,6 +3,7 @@
 
 #include "driver/driverlog.h"
 #include "driver/ovservice.h"
+#include "firmware/oviapwinctrl.h"
 #include "platform/platform.h"
 #include "store/ovmodels.h"
 
@@ -227,12 +228,40 @@ void OVManager::deviceRemovalCallback(platform::HidDevice *device)
         deviceMatchingCallback(other);
 }
 
-void OVManager::firmwareUpdateFinished(const QString &devKey, const QString &path, const QByteArray &digest)
+void OVManager::whenTransferEnded(const QString &devKey, std::function<void()> fn)
 {
-    if (m_ovBins.value(devKey) != path || m_ovBinDigests.value(devKey) != digest)
+    m_transferWaiters[devKey].push_back(std::move(fn));
+}
+
+void OVManager::transferEnded(const QString &devKey, const QString &path, const QByteArray &digest, bool success)
+{
+    m_transfersOut.remove(devKey);
+    if (success && m_ovBins.value(devKey) == path && m_ovBinDigests.value(devKey) == digest) {
+        m_ovBins.remove(devKey);
+        m_ovBinDigests.remove(devKey);
+    }
+    const auto waiting = m_transferWaiters.find(devKey);
+    if (waiting == m_transferWaiters.end())
         return;
-    m_ovBins.remove(devKey);
-    m_ovBinDigests.remove(devKey);
+    const std::vector<std::function<void()>> fns = std::move(waiting->second);
+    m_transferWaiters.erase(waiting);
+    for (const auto &fn : fns)
+        fn();
+}
+
+void OVManager::setResultWindow(const QString &devKey, const std::shared_ptr<firmware::OVIAPWinCtrl> &window)
+{
+    m_resultWindows[devKey] = window;
+}
+
+void OVManager::supersedeResultWindow(const QString &devKey)
+{
+    const auto it = m_resultWindows.find(devKey);
+    if (it == m_resultWindows.end())
+        return;
+    if (const std::shared_ptr<firmware::OVIAPWinCtrl> window = it->second.lock())
+        window->supersede();
+    m_resultWindows.erase(it);
 }
 
 QString OVManager::productForKey(const QString &devKey)

@@ -95,6 +95,13 @@ void OVService::registerReports(platform::HidDevice *device, bool commandInterfa
     // which hands the command replies (led by 0xFC) on itself; the command
     // callback would drop every pen and key report.
     const bool replies = commandInterface && device != m_deviceRef_0A;
+    // The reply of a request in flight is never dropped while an alert holds
+    // the device's reports: the exchange would fail at its deadline.
+    device->setHeldReportKeeper([exchange = std::weak_ptr<firmware::DeviceExchange>(m_exchange)](
+                                    std::span<const std::uint8_t> bytes) {
+        const auto e = exchange.lock();
+        return e && e->isWaiting() && !bytes.empty() && bytes[0] == kCommandReplyMarker;
+    });
     device->registerInputReportCallback(
         [this, alive, replies](const platform::InputReport &report) {
             auto a = alive.lock();
@@ -140,13 +147,18 @@ void OVService::setDeviceRef_0C(platform::HidDevice *device, bool isFirmwareUpda
 {
     if (m_cleanedUp || !device)
         return;
-    if (m_isFirmwareUpdate && m_deviceRef_0C && (isFirmwareUpdate || m_restoring)) {
-        // Two tablets of a model share the key and so this service, whose one
-        // update goes to one boot program: taking another device's command
-        // interface mid-way would send the rest of the first one's file to a
-        // device never checked. The one in its boot program is served; its
-        // removal drops the service. (The same interface again, for another
-        // of its collections, is bound already.)
+    // Two tablets of a model share the key and so this service, whose one
+    // update goes to one device: taking another device's command interface
+    // while the update is pending or running would send the switch, the
+    // queries or the rest of the file to a device never checked, and leave
+    // the first in its boot program without a prompt. The one that asked is
+    // served; the other is bound once the update has ended or the first has
+    // gone. Phase 1's own device comes back in its boot program, and a
+    // second boot program is turned away while one is served. (The same
+    // interface again, for another of its collections, is bound already.)
+    const bool switchedBack = m_updating && !m_isFirmwareUpdate && isFirmwareUpdate;
+    const bool held = m_updating || (m_isFirmwareUpdate && isFirmwareUpdate);
+    if (m_deviceRef_0C && held && !switchedBack) {
         if (device != m_deviceRef_0C) {
             if (std::find(m_refused.begin(), m_refused.end(), device) == m_refused.end())
                 m_refused.push_back(device);
@@ -162,19 +174,41 @@ void OVService::setDeviceRef_0C(platform::HidDevice *device, bool isFirmwareUpda
     registerReports(device, true);
     m_isFirmwareUpdate = isFirmwareUpdate;
     m_deviceInfo->setIsFirmwareUpdate(isFirmwareUpdate);
-    if (isFirmwareUpdate && !m_bPath.isEmpty() && !m_bDigest.isEmpty()) {
-        // The update goes on with the kept file, once it passes again.
-        resumeFirmwareUpdate();
-    } else if (isFirmwareUpdate) {
-        // A path without its checked bytes is no file to go on with.
-        m_bPath.clear();
-        m_bDigest.clear();
-        enterBootProgram();
-    } else {
+    if (!isFirmwareUpdate) {
         // The Kalverin S reads its firmware version 1 s later; nothing for
         // the other models.
         m_deviceInfo->interfaceBound();
+        return;
     }
+    m_updating = true;
+    if (m_manager.isTransferOutstanding(m_devKey)) {
+        // Back before the transfer that went to it had its result, which
+        // says whether the kept file is still to be sent: a last record
+        // acknowledged finished the update, whatever came first.
+        const std::weak_ptr<bool> alive = m_alive;
+        m_manager.whenTransferEnded(m_devKey, [this, alive] {
+            if (!isAlive(alive))
+                return;
+            m_bPath = m_manager.keptFirmwarePath(m_devKey);
+            m_bDigest = m_manager.keptFirmwareDigest(m_devKey);
+            bootProgramBound();
+        });
+        return;
+    }
+    bootProgramBound();
+}
+
+void OVService::bootProgramBound()
+{
+    if (!m_bPath.isEmpty() && !m_bDigest.isEmpty()) {
+        // The update goes on with the kept file, once it passes again.
+        resumeFirmwareUpdate();
+        return;
+    }
+    // A path without its checked bytes is no file to go on with.
+    m_bPath.clear();
+    m_bDigest.clear();
+    enterBootProgram();
 }
 
 platform::HidDevice *OVService::deviceRefForPup(qint64 usagePage) const
@@ -423,8 +457,10 @@ void OVService::cleanup()
     // Nothing may call into the service from here on: the reports of every
     // interface it ever registered are turned away first.
     *m_alive = false;
-    for (platform::HidDevice *device : m_registered)
+    for (platform::HidDevice *device : m_registered) {
         device->registerInputReportCallback({}, 0);
+        device->setHeldReportKeeper({});
+    }
     m_registered.clear();
     m_refused.clear();
     // The firmware windows close with their device; what they still hold of

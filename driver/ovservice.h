@@ -145,6 +145,18 @@ public:
     QByteArray bDigest() const { return m_bDigest; }
     void setBDigest(const QByteArray &digest) { m_bDigest = digest; }
     bool iapContinued() const { return m_iapContinued; }
+    // An update of the device is pending or running: from its boot
+    // program's arrival, or phase 1's start, until its result (or the
+    // driver's end after the prompt's Cancel). Meanwhile the device's
+    // command interface stays with the tablet that asked, no second prompt
+    // opens and no window asks the device anything.
+    bool isUpdating() const { return m_updating; }
+    // Whether the checks of `ctrl` may start an update now: none is pending
+    // or running, or `ctrl` is the boot program's prompt's own.
+    bool mayStartUpdate(const firmware::OVDIAWinCtrl *ctrl) const
+    {
+        return !m_updating || (ctrl && ctrl == m_promptCtrl.get());
+    }
 
     const PenState &penState() const { return m_pipeline.penState(); }
     const ServiceSettings &settings() const { return m_settings; }
@@ -233,6 +245,11 @@ private:
     // After 0.5 s the settings application is told to quit, then the
     // versions and CPU information are read and the prompt opens.
     void enterBootProgram();
+    // The boot program's binding: the kept file resumed, else the prompt.
+    void bootProgramBound();
+    // The update's result is in: another tablet of the model turned away
+    // meanwhile is bound now.
+    void updateEnded();
     // Phase 2's result: the stage for 3 s, then the window's end.
     void finishRestore(bool success);
     // At cleanup during phase 2: the transfer's result, when it has started,
@@ -244,7 +261,7 @@ private:
     static void transferEndedAfterCleanup(TransferEnd &transfer, bool success);
     // The result's stage for 3 s, then `closed` and the window's end (and,
     // on success, the settings application's start).
-    static void showTransferResult(platform::Platform &platform, OVManager &manager,
+    static void showTransferResult(platform::Platform &platform, OVManager &manager, const QString &devKey,
         const std::shared_ptr<firmware::OVIAPWinCtrl> &window, bool success, std::function<void()> closed);
     void upPen(const DiagnosticsEffect &report);
     // commandInterface: the reports go to the command protocol.
@@ -382,6 +399,9 @@ private:
     std::shared_ptr<TransferEnd> m_transfer;
     // The boot program's queries ran and their completion opened the prompt.
     bool m_bootQueried = false;
+    bool m_updating = false;
+    // The prompt's alert or panel is open.
+    bool m_prompting = false;
     QByteArray m_bDigest;
 
     // Rate limit of the dropped-report line: one per second of run-loop time.

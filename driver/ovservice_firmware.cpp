@@ -20,6 +20,7 @@
 #include "firmware/ovdiawinctrl.h"
 #include "firmware/oviapwinctrl.h"
 #include "platform/alerts.h"
+#include "platform/hid.h"
 #include "platform/log.h"
 #include "platform/modalruns.h"
 #include "platform/notificationcenter.h"
@@ -36,6 +37,8 @@ namespace {
 // Seconds.
 constexpr double kPhaseSettle = 3.0; // after the switch, before the transfer, after the result
 constexpr double kPromptDelay = 0.5; // from the prompt's answer to its next step
+// The primary usage page of a device in its boot program.
+constexpr qint64 kBootProgramPage = 0xFF0C;
 
 // Closes a phase's progress window; on success the settings application
 // starts again.
@@ -61,6 +64,8 @@ public:
     QString pName() const override { return m_service.pName(); }
     firmware::DeviceInfo &deviceInfo() override { return *m_service.deviceInfo(); }
     bool isFirmwareUpdate() const override { return m_service.isFirmwareUpdate(); }
+    bool isUpdating() const override { return m_service.isUpdating(); }
+    bool mayStartUpdate(const firmware::OVDIAWinCtrl *ctrl) const override { return m_service.mayStartUpdate(ctrl); }
     void desDia() override { m_service.desDia(); }
     void setBPath(const QString &path) override
     {
@@ -145,6 +150,9 @@ void OVService::beginFirmwareUpdate()
 {
     if (m_cleanedUp)
         return;
+    // An earlier phase's window that still shows its result gives way to
+    // this one: one progress window per device.
+    m_manager.supersedeResultWindow(m_devKey);
     m_platform.distributed.post(store::OVCFGQuitDNotification);
     if (!m_iapWinCtrl) {
         m_iapWinCtrl = std::make_unique<firmware::OVIAPWinCtrl>(m_platform, m_pName,
@@ -162,6 +170,32 @@ void OVService::endFirmwareUpdate(bool success)
         m_bDigest.clear();
     }
     endPhase(m_platform, std::exchange(m_iapWinCtrl, nullptr), success);
+    updateEnded();
+}
+
+void OVService::updateEnded()
+{
+    m_updating = false;
+    if (m_cleanedUp)
+        return;
+    // A second boot program stays turned away while this one is served.
+    std::vector<platform::HidDevice *> refused;
+    std::vector<platform::HidDevice *> kept;
+    for (platform::HidDevice *device : m_refused) {
+        const bool bootProgram
+            = device->property(QLatin1String(platform::kHidPrimaryUsagePage)).toLongLong() == kBootProgramPage;
+        (bootProgram && m_isFirmwareUpdate ? kept : refused).push_back(device);
+    }
+    if (refused.empty())
+        return;
+    m_refused = std::move(kept);
+    qCInfo(lcDriver, "%s: binding the other device of this model: the firmware update has ended",
+        qUtf8Printable(m_devKey));
+    for (platform::HidDevice *device : refused) {
+        if (m_cleanedUp)
+            return;
+        m_manager.rebind(device);
+    }
 }
 
 void OVService::firmwareUpdate(const QString &path, const QByteArray &checked)
@@ -170,6 +204,7 @@ void OVService::firmwareUpdate(const QString &path, const QByteArray &checked)
         return;
     m_bPath = path;
     m_bDigest = firmware::firmwareDigest(checked);
+    m_updating = true;
     beginFirmwareUpdate();
     // Cleared before the switch: the device may leave and come back in its
     // boot program on this very service before the switch's reply is read,
@@ -243,6 +278,14 @@ void OVService::restoreFirmwareUpdate(const QString &path, const QByteArray &che
 {
     if (m_cleanedUp)
         return;
+    if (m_restoring) {
+        // One file at a time: a second would interleave its records with
+        // the first one's.
+        qCWarning(lcDriver, "%s: cannot start a firmware update: one is pending or running",
+            qUtf8Printable(m_devKey));
+        return;
+    }
+    m_updating = true;
     m_bPath = path;
     m_bDigest = firmware::firmwareDigest(checked);
     qCInfo(lcStdout, "restoreFirmwareUpdate after 3 second");
@@ -279,10 +322,11 @@ void OVService::finishRestore(bool success)
     }
     const std::shared_ptr<firmware::OVIAPWinCtrl> window = m_iapWinCtrl;
     const std::weak_ptr<bool> alive = m_alive;
-    showTransferResult(m_platform, m_manager, window, success, [this, alive, window] {
+    showTransferResult(m_platform, m_manager, m_devKey, window, success, [this, alive, window] {
         if (isAlive(alive) && m_iapWinCtrl == window)
             m_iapWinCtrl.reset();
     });
+    updateEnded();
 }
 
 void OVService::restoreCutOff()
@@ -293,6 +337,7 @@ void OVService::restoreCutOff()
     if (m_transfer && !m_manager.isCleanedUp()) {
         m_restoring = false;
         m_transfer.reset();
+        m_manager.transferOutstanding(m_devKey);
         return;
     }
     // Before it, the update fails where the user can see it; the window
@@ -310,14 +355,18 @@ void OVService::transferEndedAfterCleanup(TransferEnd &transfer, bool success)
     if (!managerAlive || transfer.manager.isCleanedUp())
         return;
     // The kept path was taken at the removal, before the result was known.
-    if (success)
-        transfer.manager.firmwareUpdateFinished(transfer.devKey, transfer.path, transfer.digest);
-    showTransferResult(transfer.platform, transfer.manager, std::exchange(transfer.window, nullptr), success, {});
+    // The window shows the result before a boot program that waited for it
+    // supersedes the window.
+    showTransferResult(
+        transfer.platform, transfer.manager, transfer.devKey, std::exchange(transfer.window, nullptr), success, {});
+    transfer.manager.transferEnded(transfer.devKey, transfer.path, transfer.digest, success);
 }
 
-void OVService::showTransferResult(platform::Platform &platform, OVManager &manager,
+void OVService::showTransferResult(platform::Platform &platform, OVManager &manager, const QString &devKey,
     const std::shared_ptr<firmware::OVIAPWinCtrl> &window, bool success, std::function<void()> closed)
 {
+    if (window)
+        manager.setResultWindow(devKey, window);
     firmware::Tll_IapPostProgress(platform.runLoop, platform.local,
         success ? firmware::kIapStageCompleted : firmware::kIapStageFailed, !success, success ? 100 : 0);
     // Not the service's timer: the end comes also after the device has gone.
@@ -339,6 +388,10 @@ void OVService::showUpdateAlert()
 {
     if (m_cleanedUp)
         return;
+    if (m_prompting) {
+        // One prompt per device: the open one answers for both.
+        return;
+    }
     if (!m_bootQueried) {
         // A resumed file refused before the boot program's queries ran: the
         // prompt shows what the device reports, so it is read first.
@@ -355,6 +408,7 @@ void OVService::showUpdateAlert()
     // removal waits for the prompt, and these checks keep it that way.
     const std::weak_ptr<bool> alive = m_alive;
     const auto gone = [&alive] { return !isAlive(alive); };
+    m_prompting = true;
     const int answer = m_platform.alerts.run(m_pName, texts.updateAlertMessage(),
                                              {m_platform.strings.text(QStringLiteral("OVD_OK")),
                                               m_platform.strings.text(QStringLiteral("OVD_CANCEL"))});
@@ -369,6 +423,7 @@ void OVService::showUpdateAlert()
         if (gone())
             return;
     }
+    m_prompting = false;
     if (!path) {
         OVManager *manager = &m_manager;
         m_platform.runLoop.after(kPromptDelay, &m_manager, [manager] {

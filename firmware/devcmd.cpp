@@ -14,7 +14,8 @@ enum class Deadline { Query, FlashWrite };
 
 // One command: builds the request, sends it and hands the parsed reply to
 // `done` (result code 8 and no data when nothing valid came back). The data
-// are valid during the call only.
+// are valid during the call only. A request withdrawn unsent ends there: its
+// requester has gone, and no failure line is due.
 void runCommand(DeviceExchange &exchange, int number, std::uint16_t word1, std::uint16_t word2,
                 std::span<const std::uint8_t> payload, Deadline deadline,
                 std::function<void(const IapResponse &)> done)
@@ -27,6 +28,8 @@ void runCommand(DeviceExchange &exchange, int number, std::uint16_t word1, std::
     const auto timeout = deadline == Deadline::Query ? deadlines.query : deadlines.flashWrite;
     exchange.DriverCommSend(number, request, timeout,
                             [done = std::move(done)](CommOutcome outcome, std::span<const std::uint8_t> reply) {
+                                if (outcome == CommOutcome::Withdrawn)
+                                    return;
                                 IapResponse response;
                                 // The frame is what the report carried behind its 0xFC byte.
                                 if (outcome == CommOutcome::Replied && !reply.empty())

@@ -1,6 +1,7 @@
 #include "deviceexchange.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "firmware/firmwarelog.h"
 #include "platform/hid.h"
@@ -33,6 +34,27 @@ DeviceExchange::DeviceExchange(platform::RunLoop &runLoop, const QString &devKey
 // The deadline's timer holds the exchange weakly, so the run loop may still
 // hold it; it finds nothing and ends.
 DeviceExchange::~DeviceExchange() = default;
+
+DeviceExchange::Requester::Requester(DeviceExchange &exchange, std::weak_ptr<bool> owner)
+    : m_exchange(exchange)
+{
+    m_exchange.m_requester = std::move(owner);
+    m_exchange.m_hasRequester = true;
+}
+
+DeviceExchange::Requester::~Requester()
+{
+    m_exchange.m_requester.reset();
+    m_exchange.m_hasRequester = false;
+}
+
+bool DeviceExchange::Pending::withdrawn() const
+{
+    if (!owned)
+        return false;
+    const std::shared_ptr<bool> alive = owner.lock();
+    return !alive || !*alive;
+}
 
 void DeviceExchange::setDeviceRef(int number, platform::HidDevice *device)
 {
@@ -108,13 +130,33 @@ void DeviceExchange::DriverCommSend(int number, const RequestReport &request, st
         });
         return;
     }
-    m_queue.push_back(Pending{number, request, timeout, std::move(done)});
+    dropWithdrawn();
+    m_queue.push_back(Pending{number, request, timeout, std::move(done), m_requester, m_hasRequester});
     startNext();
+}
+
+void DeviceExchange::dropWithdrawn()
+{
+    const auto gone = std::stable_partition(
+        m_queue.begin(), m_queue.end(), [](const Pending &pending) { return !pending.withdrawn(); });
+    if (gone == m_queue.end())
+        return;
+    std::deque<Pending> withdrawn(std::make_move_iterator(gone), std::make_move_iterator(m_queue.end()));
+    m_queue.erase(gone, m_queue.end());
+    for (Pending &pending : withdrawn) {
+        m_runLoop.post([done = std::move(pending.done)] {
+            if (done)
+                done(CommOutcome::Withdrawn, {});
+        });
+    }
 }
 
 void DeviceExchange::startNext()
 {
-    if (m_busy || m_queue.empty() || m_cleanedUp)
+    if (m_busy || m_cleanedUp)
+        return;
+    dropWithdrawn();
+    if (m_queue.empty())
         return;
     if (isSettling()) {
         if (m_settleTimer == 0) {

@@ -47,6 +47,7 @@ enum class CommOutcome {
     SendFailed, // the output report was refused; "Driver_Comm_SendFailed: %d" logged
     TimedOut, // no report within the deadline
     CleanedUp, // the device service went away
+    Withdrawn, // its requester went away before it was sent: nothing sent
 };
 
 using RequestReport = std::array<std::uint8_t, kReportLength>;
@@ -104,6 +105,24 @@ public:
     // the outcome.
     void DriverCommSend(int number, const RequestReport &request, std::chrono::milliseconds timeout, Done done);
 
+    // The requests made while it lives belong to `owner`: once *owner is
+    // false or gone, those still queued are withdrawn unsent (a closed
+    // diagnostics window's version and CPU queries). The one already on the
+    // wire runs to its end. Scopes do not nest.
+    class Requester
+    {
+    public:
+        Requester(DeviceExchange &exchange, std::weak_ptr<bool> owner);
+        ~Requester();
+        Requester(const Requester &) = delete;
+        Requester &operator=(const Requester &) = delete;
+
+    private:
+        DeviceExchange &m_exchange;
+    };
+
+    // Requests waiting for the slot.
+    int queued() const { return int(m_queue.size()); }
     // A request is out and no reply has come yet.
     bool isWaiting() const { return m_DriverCommSendSynWait; }
     // A deadline passed, or a report that is no reply ended a wait, less
@@ -117,10 +136,15 @@ private:
         RequestReport request{};
         std::chrono::milliseconds timeout{0};
         Done done;
+        std::weak_ptr<bool> owner;
+        bool owned = false;
+        bool withdrawn() const;
     };
 
     DeviceExchange(platform::RunLoop &runLoop, const QString &devKey);
     void startNext();
+    // Ends the queued requests whose requester has gone, unsent.
+    void dropWithdrawn();
     // The deadline of the exchange in flight has passed.
     void timedOut();
     void finish(CommOutcome outcome, std::size_t replyLength = 0);
@@ -134,6 +158,9 @@ private:
     ExchangeDeadlines m_deadlines;
 
     std::deque<Pending> m_queue; // requests waiting for the slot
+    // The requester of the requests made now (Requester).
+    std::weak_ptr<bool> m_requester;
+    bool m_hasRequester = false;
     // The exchange in flight, from its send until its continuation has run.
     bool m_busy = false;
     int m_number = 0; // its interface

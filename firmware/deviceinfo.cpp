@@ -66,20 +66,31 @@ void DeviceInfo::afterIfAlive(double seconds, std::function<void(DeviceInfo &)> 
     });
 }
 
-template <typename T>
-void DeviceInfo::query(
-    Command<T> command, const char *what, std::function<void(const std::optional<T> &)> done, int attempts)
+bool Asker::gone() const
 {
-    if (m_cleanedUp)
+    if (!owned)
+        return false;
+    const std::shared_ptr<bool> alive = owner.lock();
+    return !alive || !*alive;
+}
+
+template <typename T>
+void DeviceInfo::query(Command<T> command, const char *what, std::function<void(const std::optional<T> &)> done,
+    const Asker &asker, int attempts)
+{
+    if (m_cleanedUp || asker.gone())
         return;
     std::weak_ptr<DeviceInfo> weak = weak_from_this();
+    std::optional<DeviceExchange::Requester> requester;
+    if (asker.owned)
+        requester.emplace(*m_exchange, asker.owner);
     command(*m_exchange, kInterface0C, modelNumberForDevKey(m_devKey),
-        [weak, command, what, attempts, done = std::move(done)](std::optional<T> answer) mutable {
+        [weak, command, what, attempts, asker, done = std::move(done)](std::optional<T> answer) mutable {
             auto self = weak.lock();
-            if (!self || self->m_cleanedUp)
+            if (!self || self->m_cleanedUp || asker.gone())
                 return;
             if (!answer && attempts > 1) {
-                self->query<T>(command, what, std::move(done), attempts - 1);
+                self->query<T>(command, what, std::move(done), asker, attempts - 1);
                 return;
             }
             if (!answer)
@@ -95,17 +106,17 @@ void DeviceInfo::setVersions(const std::optional<VersionRecord> &record)
     m_fwVer = record ? versionText(record->firmwareMajor, record->firmwareMinor) : QString();
 }
 
-void DeviceInfo::hfvers(std::function<void()> then)
+void DeviceInfo::hfvers(std::function<void()> then, const Asker &asker)
 {
     std::weak_ptr<DeviceInfo> weak = weak_from_this();
     query<VersionRecord>(Tll_DevCmd_ReadVersionInfo, "versions",
-        [weak, then = std::move(then)](const std::optional<VersionRecord> &record) {
+        [weak, asker, then = std::move(then)](const std::optional<VersionRecord> &record) {
             auto self = weak.lock();
             if (!self)
                 return;
             self->setVersions(record);
             if (self->m_isFirmwareUpdate) {
-                self->afterIfAlive(kBootCpuDelay, [](DeviceInfo &info) { info.requestCpuInfo(); });
+                self->afterIfAlive(kBootCpuDelay, [asker](DeviceInfo &info) { info.requestCpuInfo(asker); });
             } else if (record && store::firmware115Variant(store::factsFor(self->m_devKey))) {
                 // A failed read says nothing about the firmware: the default stays.
                 self->afterIfAlive(kKalverinSPrefDelay,
@@ -116,13 +127,16 @@ void DeviceInfo::hfvers(std::function<void()> then)
         });
 }
 
-void DeviceInfo::requestCpuInfo()
+void DeviceInfo::requestCpuInfo(const Asker &asker)
 {
     std::weak_ptr<DeviceInfo> weak = weak_from_this();
-    query<CpuInfo>(Tll_DevCmd_ReadCpuInfo, "CPU information", [weak](const std::optional<CpuInfo> &info) {
-        if (auto self = weak.lock())
-            self->cpuInfoArrived(info);
-    });
+    query<CpuInfo>(
+        Tll_DevCmd_ReadCpuInfo, "CPU information",
+        [weak, opensPrompt = asker.opensPrompt](const std::optional<CpuInfo> &info) {
+            if (auto self = weak.lock())
+                self->cpuInfoArrived(info, opensPrompt);
+        },
+        asker);
 }
 
 void DeviceInfo::readFacts(std::function<void()> done)
@@ -145,7 +159,7 @@ void DeviceInfo::readFacts(std::function<void()> done)
         });
 }
 
-void DeviceInfo::cpuInfoArrived(const std::optional<CpuInfo> &info)
+void DeviceInfo::cpuInfoArrived(const std::optional<CpuInfo> &info, bool opensPrompt)
 {
     if (m_cleanedUp)
         return;
@@ -156,7 +170,7 @@ void DeviceInfo::cpuInfoArrived(const std::optional<CpuInfo> &info)
     }
     if (m_isFirmwareUpdate && !m_cleanedUp) {
         m_cpuInfo = info;
-        if (m_showUpdateAlert) {
+        if (opensPrompt && m_showUpdateAlert) {
             const std::function<void()> showUpdateAlert = m_showUpdateAlert;
             showUpdateAlert();
         }
@@ -184,20 +198,24 @@ void DeviceInfo::bootProgramEntered(std::function<void()> first)
     afterIfAlive(kBootQueryDelay, [first = std::move(first)](DeviceInfo &info) {
         if (first)
             first();
-        info.hfvers();
+        Asker entry;
+        entry.opensPrompt = true;
+        info.hfvers(nullptr, entry);
     });
 }
 
-void DeviceInfo::readVersions(VersionsCallback done)
+void DeviceInfo::readVersions(VersionsCallback done, const Asker &asker)
 {
     if (m_cleanedUp)
         return;
     std::weak_ptr<DeviceInfo> weak = weak_from_this();
-    hfvers([weak, done = std::move(done)] {
-        auto self = weak.lock();
-        if (self && done)
-            done(self->m_hdVer, self->m_fwVer);
-    });
+    hfvers(
+        [weak, done = std::move(done)] {
+            auto self = weak.lock();
+            if (self && done)
+                done(self->m_hdVer, self->m_fwVer);
+        },
+        asker);
 }
 
 void DeviceInfo::cleanup()

@@ -18,6 +18,23 @@ namespace firmware {
 
 class DeviceExchange;
 
+// Who asks for a version or CPU query: a window's queries belong to it
+// (`owner`, true while it lives), and those still queued when it goes are
+// never sent. Only the boot program's entry opens the prompt with its CPU
+// answer: a diagnostics window opened meanwhile must not open a second one.
+struct Asker
+{
+    std::weak_ptr<bool> owner;
+    bool owned = false;
+    bool opensPrompt = false;
+    // An owned query whose owner has gone.
+    bool gone() const;
+};
+inline Asker askedBy(std::weak_ptr<bool> owner)
+{
+    return Asker{std::move(owner), true, false};
+}
+
 // The version text of a major and minor pair: "%d.%02d", read back as a
 // 32-bit float and printed with two decimals (so 1 and 123 give "1.12").
 QString versionText(quint16 major, quint16 minor);
@@ -62,11 +79,11 @@ public:
     // read), then schedules the follow-up: in the boot program the CPU query
     // 0.5 s later; for the Kalverin S after a successful read the
     // "KalverinSIs115" default 0.1 s later. `then` runs after the versions
-    // are set (not after cleanup).
-    void hfvers(std::function<void()> then = nullptr);
+    // are set (not after cleanup, nor once its asker has gone).
+    void hfvers(std::function<void()> then = nullptr, const Asker &asker = Asker());
     // Starts the CPU query; the result reaches requestCpuInfoComplete and, in
-    // the boot program, cpuInfo() and showUpdateAlert.
-    void requestCpuInfo();
+    // the boot program, cpuInfo(), and the prompt when the asker opens it.
+    void requestCpuInfo(const Asker &asker = Asker());
     // "KalverinSIs115" from fwVer; nothing without a version.
     void checkKalverinSFirmWareVersionToUpdatePref();
 
@@ -79,7 +96,7 @@ public:
     // quit notice), then hfvers.
     void bootProgramEntered(std::function<void()> first);
     // For the diagnostics window: hfvers, then `done` with the versions.
-    void readVersions(VersionsCallback done);
+    void readVersions(VersionsCallback done, const Asker &asker = Asker());
     // The versions, then the CPU information, as the checks of a resumed
     // update compare them, without the boot program's follow-ups (no
     // prompt); then `done`, whatever was read (what failed is unknown, and
@@ -104,9 +121,9 @@ private:
     using Command = void (*)(DeviceExchange &, int, int, std::function<void(std::optional<T>)>);
     template <typename T>
     void query(Command<T> command, const char *what, std::function<void(const std::optional<T> &)> done,
-        int attempts = 2);
+        const Asker &asker = Asker(), int attempts = 2);
     void setVersions(const std::optional<VersionRecord> &record);
-    void cpuInfoArrived(const std::optional<CpuInfo> &info);
+    void cpuInfoArrived(const std::optional<CpuInfo> &info, bool opensPrompt);
 
     const std::shared_ptr<DeviceExchange> m_exchange;
     platform::RunLoop &m_runLoop;

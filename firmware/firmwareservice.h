@@ -10,6 +10,7 @@ class QWidget;
 namespace firmware {
 
 class DeviceInfo;
+class OVDIAWinCtrl;
 
 // What the diagnostics and progress windows ask of their device service.
 // The service owns the one object behind it and lets go of it at its
@@ -24,6 +25,15 @@ public:
     virtual QString pName() const = 0;
     virtual DeviceInfo &deviceInfo() = 0;
     virtual bool isFirmwareUpdate() const = 0;
+    // An update of the device is pending or running: from its boot
+    // program's arrival, or phase 1's start, until its result. Its one
+    // command exchange is the update's: a window then asks the device
+    // nothing.
+    virtual bool isUpdating() const = 0;
+    // Whether the checks of `ctrl` may start an update (or, refused, clear
+    // the path and ask again): none is pending or running, or `ctrl` is the
+    // boot program's prompt's own.
+    virtual bool mayStartUpdate(const OVDIAWinCtrl *ctrl) const = 0;
     // The diagnostics window's close request.
     virtual void desDia() = 0;
     virtual void setBPath(const QString &path) = 0;

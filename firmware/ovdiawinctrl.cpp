@@ -272,22 +272,40 @@ void OVDIAWinCtrl::upVer()
     // Brings the driver's windows to the front; the driver runs already.
     if (m_window)
         m_window->activateWindow();
+    if (service->isUpdating()) {
+        // Nothing may come between the update's requests: the window shows
+        // what the update's own queries read.
+        DeviceInfo &info = service->deviceInfo();
+        versionsRead(info.hdVer(), info.fwVer(), info.cpuInfo());
+        return;
+    }
     std::weak_ptr<bool> alive = m_alive;
-    service->deviceInfo().readVersions([this, alive](const QString &hdVer, const QString &fwVer) {
-        if (auto a = alive.lock(); !a || !*a)
-            return;
-        m_cchd = hdVer;
-        setField(QStringLiteral("hHavTF"), format(QStringLiteral("OVH_HAV"), {hdVer}));
-        setField(QStringLiteral("hFivTF"), format(QStringLiteral("OVH_FIV"), {fwVer}));
-        checkProductName(false);
-        if (m_capability.hasFx) {
+    service->deviceInfo().readVersions(
+        [this, alive](const QString &hdVer, const QString &fwVer) {
+            if (auto a = alive.lock(); a && *a)
+                versionsRead(hdVer, fwVer, std::nullopt);
+        },
+        askedBy(m_alive));
+}
+
+void OVDIAWinCtrl::versionsRead(const QString &hdVer, const QString &fwVer, const std::optional<CpuInfo> &known)
+{
+    m_cchd = hdVer;
+    setField(QStringLiteral("hHavTF"), format(QStringLiteral("OVH_HAV"), {hdVer}));
+    setField(QStringLiteral("hFivTF"), format(QStringLiteral("OVH_FIV"), {fwVer}));
+    checkProductName(false);
+    if (m_capability.hasFx) {
+        if (known) {
+            m_cpuInfo = known;
+            showCpuAndPen();
+        } else {
             later(kCpuQueryDelay, [](OVDIAWinCtrl &ctrl) { ctrl.requestCpuInfo(); });
-            return;
         }
-        setField(QStringLiteral("lbCPU"), format(QStringLiteral("OVH_CPU"), {QStringLiteral("CP1")}));
-        const QString pen = store::penForPen(0, m_cur_PM);
-        setField(QStringLiteral("lbPen"), format(QStringLiteral("OVH_PEN"), {pen.isNull() ? QString() : pen}));
-    });
+        return;
+    }
+    setField(QStringLiteral("lbCPU"), format(QStringLiteral("OVH_CPU"), {QStringLiteral("CP1")}));
+    const QString pen = store::penForPen(0, m_cur_PM);
+    setField(QStringLiteral("lbPen"), format(QStringLiteral("OVH_PEN"), {pen.isNull() ? QString() : pen}));
 }
 
 QString OVDIAWinCtrl::cpuName() const
@@ -307,6 +325,11 @@ void OVDIAWinCtrl::requestCpuInfo()
     auto service = m_delegate.lock();
     if (!service)
         return;
+    if (service->isUpdating()) {
+        m_cpuInfo = service->deviceInfo().cpuInfo();
+        showCpuAndPen();
+        return;
+    }
     std::weak_ptr<bool> alive = m_alive;
     service->deviceInfo().setRequestCpuInfoComplete([this, alive](const std::optional<CpuInfo> &info) {
         if (auto a = alive.lock(); !a || !*a)
@@ -314,7 +337,7 @@ void OVDIAWinCtrl::requestCpuInfo()
         m_cpuInfo = info;
         showCpuAndPen();
     });
-    service->deviceInfo().requestCpuInfo();
+    service->deviceInfo().requestCpuInfo(askedBy(m_alive));
 }
 
 void OVDIAWinCtrl::showCpuAndPen()
@@ -407,8 +430,21 @@ QString OVDIAWinCtrl::updateAlertMessage() const
     return updateAlertText(texts);
 }
 
+bool OVDIAWinCtrl::mayStartUpdate() const
+{
+    auto service = m_delegate.lock();
+    if (!service)
+        return false;
+    if (service->mayStartUpdate(this))
+        return true;
+    qCWarning(lcFirmware, "%s: cannot start a firmware update: one is pending or running", qUtf8Printable(m_devKey));
+    return false;
+}
+
 void OVDIAWinCtrl::clickFU()
 {
+    if (!mayStartUpdate())
+        return;
     if (!runAlert(updateAlertMessage(), {text(QStringLiteral("OVD_OK"))}))
         return;
     platform::FilePanelOptions options;
@@ -525,7 +561,8 @@ void OVDIAWinCtrl::ciphertextAlgoCheckFw()
         return;
     }
     auto service = m_delegate.lock();
-    if (!service)
+    // Another update may have begun while this one's alert or panel was open.
+    if (!service || !mayStartUpdate())
         return;
     if (m_isFirmwareUpdate) {
         service->restoreFirmwareUpdate(m_binstr, *file);
@@ -539,7 +576,9 @@ void OVDIAWinCtrl::showCheckAlert(const QString &message)
     if (!runAlert(message.isNull() ? text(QStringLiteral("OVE_CCC")) : message, {text(QStringLiteral("OVD_OK"))}))
         return;
     auto service = m_delegate.lock();
-    if (!service)
+    // The path and the prompt are those of an update that has begun
+    // meanwhile, which this refusal must leave alone.
+    if (!service || !service->mayStartUpdate(this))
         return;
     service->setBPath(QString());
     if (m_isFirmwareUpdate)

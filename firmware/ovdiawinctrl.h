@@ -121,6 +121,12 @@ private:
     QString cpuName() const;
     QString penName() const;
     void showCpuAndPen();
+    // The version thread's result: the fields, the capability and the CPU
+    // and pen, from `known` when given, else asked of the device.
+    void versionsRead(const QString &hdVer, const QString &fwVer, const std::optional<CpuInfo> &known);
+    // False, with a line, while another update of the device is pending or
+    // running.
+    bool mayStartUpdate() const;
     void deviceDisconnectHideUI(const platform::Notification &notification);
     // fn on a later turn unless this controller has gone.
     void later(double seconds, std::function<void(OVDIAWinCtrl &)> fn);

@@ -66,6 +66,12 @@ OVIAPWinCtrl::OVIAPWinCtrl(platform::Platform &platform, const QString &pname, F
     m_platform.local.observe(store::OVIAPNotification, this, [this](const platform::Notification &n) { iapN(n); });
 }
 
+void OVIAPWinCtrl::supersede()
+{
+    m_platform.local.removeObserver(this);
+    orderOut();
+}
+
 OVIAPWinCtrl::~OVIAPWinCtrl()
 {
     m_platform.local.removeObserver(this);

@@ -38,6 +38,9 @@ public:
     // Level 8, key and in front.
     void showWindow();
     void orderOut();
+    // A later update of the device has begun: this window, which only
+    // showed an ended phase's result, goes now and follows no more notices.
+    void supersede();
     bool isShown() const { return m_shown; }
     QWidget *window() const { return m_window.get(); }
 

@@ -80,6 +80,7 @@ private slots:
     void absentInterface_data();
     void absentInterface();
     void exchangesAreQueued();
+    void requestsOfAGoneRequesterAreWithdrawn();
     void sequenceIsSharedByDevices();
 
 private:
@@ -499,6 +500,29 @@ void TestDeviceExchange::exchangesAreQueued()
     QCOMPARE(m_device->requests().size(), size_t(12));
     QVERIFY(!m_device->sawOverlap());
     QVERIFY(qAbs(m_device->requestTimes().back() - 0.11) < 1e-9);
+}
+
+void TestDeviceExchange::requestsOfAGoneRequesterAreWithdrawn()
+{
+    // A window asks twice while another request is on the wire, then
+    // closes: the one on the wire runs to its end, the window's two never
+    // go out; what is asked after them does.
+    m_device->answerDelay = 0.01;
+    std::vector<int> results;
+    Tll_IapCmd_CheckRunSpace(*m_exchange, 3, [&](int space) { results.push_back(space); });
+    auto window = std::make_shared<bool>(true);
+    {
+        const DeviceExchange::Requester requester(*m_exchange, window);
+        for (int i = 0; i < 2; ++i)
+            Tll_IapCmd_CheckRunSpace(*m_exchange, 3, [&](int space) { results.push_back(10 + space); });
+    }
+    Tll_IapCmd_CheckRunSpace(*m_exchange, 3, [&](int space) { results.push_back(20 + space); });
+    QCOMPARE(m_exchange->queued(), 3);
+    *window = false;
+    QVERIFY(fwtest::runUntil(*m_runLoop, [&] { return results.size() == 2; }));
+    m_runLoop->advance(1);
+    QCOMPARE(results, (std::vector<int>{ 1, 21 }));
+    QCOMPARE(m_device->requests().size(), size_t(2));
 }
 
 void TestDeviceExchange::sequenceIsSharedByDevices()

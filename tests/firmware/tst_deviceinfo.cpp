@@ -166,12 +166,21 @@ void TestDeviceInfo::bootProgramAsksForCpuInfo()
     m_info->setRequestCpuInfoComplete(
         [&](const std::optional<CpuInfo> &info) { completions.push_back(info); });
 
+    // A diagnostics window's read: the same two queries, and no prompt.
     m_info->hfvers();
+    QVERIFY(fwtest::runUntil(*m_runLoop, [&] { return completions.size() == 1; }));
+    m_runLoop->advance(1);
+    QCOMPARE(alerts, 0);
+    QCOMPARE(m_info->cpuInfo(), (CpuInfo{3, 1, 5}));
+    // The boot program's entry: its CPU answer opens the prompt.
+    const double entered = m_runLoop->now();
+    m_info->bootProgramEntered({});
     QVERIFY(fwtest::runUntil(*m_runLoop, [&] { return alerts == 1; }));
-    QCOMPARE(completions, std::vector<std::optional<CpuInfo>> { (CpuInfo { 3, 1, 5 }) });
-    QCOMPARE(m_device->commandWords(), (std::vector<quint16>{0x0202, 0x0204}));
+    QCOMPARE(completions, (std::vector<std::optional<CpuInfo>> { CpuInfo { 3, 1, 5 }, CpuInfo { 3, 1, 5 } }));
+    QCOMPARE(m_device->commandWords(), (std::vector<quint16>{0x0202, 0x0204, 0x0202, 0x0204}));
     // The CPU request goes out 0.5 s after the version reply.
     QVERIFY(qAbs(m_device->requestTimes()[1] - 0.55) < 1e-9);
+    QVERIFY(qAbs(m_device->requestTimes()[3] - (entered + 1.05)) < 1e-9);
     // In its boot program even the Kalverin S leaves the default alone.
     QVERIFY(!m_defaults->value(store::KalverinSIs115).isValid());
 }
@@ -295,7 +304,7 @@ void TestDeviceInfo::bootProgramQueriesFail()
     m_info->setShowUpdateAlert([&] { ++alerts; });
     m_info->setRequestCpuInfoComplete(
         [&](const std::optional<CpuInfo> &info) { completions.push_back(info); });
-    m_info->hfvers();
+    m_info->bootProgramEntered({});
     QVERIFY(fwtest::runUntil(*m_runLoop, [&] { return alerts == 1; }));
     QCOMPARE(m_device->commandWords(), (std::vector<quint16> { 0x0202, 0x0202, 0x0204, 0x0204 }));
     QVERIFY(m_info->hdVer().isNull());

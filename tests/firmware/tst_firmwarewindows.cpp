@@ -50,6 +50,8 @@ public:
     QString pName() const override { return m_pName; }
     DeviceInfo &deviceInfo() override { return *m_info; }
     bool isFirmwareUpdate() const override { return false; }
+    bool isUpdating() const override { return updating; }
+    bool mayStartUpdate(const OVDIAWinCtrl *) const override { return !updating; }
     void desDia() override { ++closes; }
     void setBPath(const QString &path) override { bPath = path; }
     void firmwareUpdate(const QString &, const QByteArray &) override { ++updates; }
@@ -58,6 +60,7 @@ public:
 
     int closes = 0;
     int updates = 0;
+    bool updating = false;
     QString bPath;
     fwtest::SimFirmwareDevice &device() { return m_device; }
 

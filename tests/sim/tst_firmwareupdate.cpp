@@ -166,6 +166,23 @@ QString connectBoot()
     return QStringLiteral("connect boot \"Tevra M\" page=FF0C product=\"Tevra M\"\n");
 }
 
+// The properties of a Tevra M's interface in its boot program, as the
+// script's `connect ... page=FF0C product="Tevra M"` gives them.
+QVariantMap bootProgramProperties()
+{
+    QVariantMap pair;
+    pair.insert(QLatin1String(platform::kHidDeviceUsagePage), qint64(0xFF0C));
+    pair.insert(QLatin1String(platform::kHidDeviceUsage), qint64(1));
+    QVariantMap properties;
+    properties.insert(QLatin1String(platform::kHidVendorID), qint64(14991));
+    properties.insert(QLatin1String(platform::kHidProductID), qint64(4356));
+    properties.insert(QLatin1String(platform::kHidPrimaryUsagePage), qint64(0xFF0C));
+    properties.insert(QLatin1String(platform::kHidPrimaryUsage), qint64(1));
+    properties.insert(QLatin1String(platform::kHidDeviceUsagePairs), QVariantList{pair});
+    properties.insert(QLatin1String(platform::kHidProduct), QStringLiteral("Tevra M"));
+    return properties;
+}
+
 QList<double> timesOf(const Run &run, const QString &key, const QString &value = QString())
 {
     QList<double> times;
@@ -237,6 +254,13 @@ private slots:
     void secondDeviceDuringTransfer();
     void closedWindowForgetsPath();
     void diagnosticsWindowClosesWithDevice();
+    void diagnosticsDuringPrompt_data();
+    void diagnosticsDuringPrompt();
+    void secondTabletDuringPrompt();
+    void backRightAfterLastRecord_data();
+    void backRightAfterLastRecord();
+    void resumedWindowStays();
+    void peerRepeatsDuringAlert();
 };
 
 void TestFirmwareUpdate::fromPrompt()
@@ -762,14 +786,16 @@ void TestFirmwareUpdate::secondDeviceDuringTransfer_data()
 {
     QTest::addColumn<QString>("connect"); // the second device's interfaces
     QTest::addColumn<QString>("iface"); // its command interface
-    QTest::addColumn<QString>("rebound"); // what is sent to once the first has gone
+    // What is sent to once the first has gone; none: the second, in its
+    // application program, is bound once the update has ended.
+    QTest::addColumn<QString>("rebound");
     QTest::newRow("in its boot program")
         << QStringLiteral("connect boot2 \"Tevra M\" page=FF0C product=\"Tevra M\"\n") << QStringLiteral("boot2")
         << QStringLiteral("boot2");
     QTest::newRow("in its application program")
         << QStringLiteral("connect r2 \"Tevra M\" page=FF0A product=\"Tevra M\"\n"
                           "connect c2 \"Tevra M\" page=FF0B pairs=FF0B:1,FF0C:1 product=\"Tevra M\"\n")
-        << QStringLiteral("c2") << QStringLiteral("r2");
+        << QStringLiteral("c2") << QString();
 }
 
 void TestFirmwareUpdate::secondDeviceDuringTransfer()
@@ -796,9 +822,13 @@ void TestFirmwareUpdate::secondDeviceDuringTransfer()
     runSimulator(script, &run);
     if (QTest::currentTestFailed())
         return;
+    // Bound once the update has ended, or once the first has gone.
     double removedAt = -1;
     for (const Line &line : run.of(QStringLiteral("log"))) {
-        if (line.value.toString().startsWith(QLatin1String("unplug: ")))
+        const QString text = line.value.toString();
+        if (removedAt < 0
+            && (text.startsWith(QLatin1String("unplug: "))
+                || text == kTevraKey + QStringLiteral(": binding the other device of this model: the firmware update has ended")))
             removedAt = line.t;
     }
     QVERIFY(removedAt > 0);
@@ -816,6 +846,11 @@ void TestFirmwareUpdate::secondDeviceDuringTransfer()
     QVERIFY(run.logged(kTevraKey
         + QStringLiteral(": cannot bind a second device's command interface: a device of this model is in its boot "
                          "program")));
+    if (rebound.isNull()) {
+        QVERIFY(run.logged(
+            kTevraKey + QStringLiteral(": binding the other device of this model: the firmware update has ended")));
+        return;
+    }
     bool sentAfter = false;
     for (const Line &line : run.of(QStringLiteral("setReport"))) {
         sentAfter = sentAfter
@@ -867,6 +902,231 @@ void TestFirmwareUpdate::diagnosticsWindowClosesWithDevice()
     // A second request only raises the open window.
     QCOMPARE(shown, (QStringList{QStringLiteral("+"), QStringLiteral("-"), QStringLiteral("+"), QStringLiteral("-")}));
     QVERIFY(run.logged(QStringLiteral("script line 7: cannot press bView5 of OVDIAWinCtrl: no such open window or control")));
+}
+
+void TestFirmwareUpdate::diagnosticsDuringPrompt_data()
+{
+    QTest::addColumn<QString>("answer"); // the prompt's, after 1 s
+    QTest::addColumn<bool>("picked");
+    QTest::newRow("file picked") << QStringLiteral("alert 0 after 1\n") << true;
+    QTest::newRow("prompt cancelled") << QStringLiteral("alert 1 after 1\n") << false;
+}
+
+void TestFirmwareUpdate::diagnosticsDuringPrompt()
+{
+    // The settings application asks twice for the diagnostics window of a
+    // tablet whose boot program's prompt is open. The window shows what is
+    // known and asks the device nothing: one prompt in all, and only the
+    // chosen file's records go out, in order.
+    QFETCH(QString, answer);
+    QFETCH(bool, picked);
+    QTemporaryDir dir;
+    const QByteArray bytes = tevraFile();
+    const QString open = QStringLiteral("notify OVCFGDiaSDNotification {\"%1\": \"Tevra M\"}\n").arg(kTevraKey);
+    // The prompt opens at 1.3 s and is answered at 2.3 s; the file step
+    // follows at 2.8 s and the transfer at 5.8 s.
+    const QString script = answer + QStringLiteral("filepanel \"%1\"\n").arg(writeFile(dir, bytes)) + connectBoot()
+        + bootQueries(QStringLiteral("boot")) + QStringLiteral("wait 0.2\n") + open + QStringLiteral("wait 0.2\n")
+        + open + QStringLiteral("wait 4.1\n") + transferReplies(QStringLiteral("boot"), kRecords)
+        + QStringLiteral("wait 2\n") + open + QStringLiteral("wait 2\n");
+    Run run;
+    runSimulator(script, &run);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(run.of(QStringLiteral("alert")).size(), 1);
+    QList<quint16> words;
+    for (const auto &request : simfw::requestsOf(run))
+        words << request.word2;
+    if (!picked) {
+        // The driver ends 0.5 s after the answer, as the prompt's Cancel asks.
+        QCOMPARE(words, (QList<quint16>{0x0202, 0x0204}));
+        QVERIFY(near(run.lines.last().t, 2.8));
+        QCOMPARE(run.lines.last().value.toString(), QStringLiteral("firmware prompt cancelled"));
+        return;
+    }
+    QCOMPARE(words, (QList<quint16>{0x0202, 0x0204, kCheckRunSpace, kFlashSpace, kParameters, kRecord, kRecord,
+                                    kRecord}));
+    QCOMPARE(recordsOf(run).last().mid(7, 300), bytes.mid(26 + 2 * 1025, 300));
+    QCOMPARE(stagesOf(run), (QList<int>{1, 2, 3, 3, 3, 3, 9}));
+    QCOMPARE(run.of(QStringLiteral("launch")).size(), 1);
+    // The two requests opened one window, once the prompt had closed.
+    QList<bool> shown;
+    for (const Line &line : run.of(QStringLiteral("window"))) {
+        const QJsonObject w = line.value.toObject();
+        if (w.value(QLatin1String("name")).toString() == QLatin1String("OVDIAWinCtrl"))
+            shown << w.value(QLatin1String("shown")).toBool();
+    }
+    QCOMPARE(shown, (QList<bool>{true, false}));
+    QCOMPARE(run.lines.last().value.toString(), QStringLiteral("end of script"));
+}
+
+void TestFirmwareUpdate::secondTabletDuringPrompt()
+{
+    // A second Tevra M, in its application program, comes while the first
+    // one's prompt is open. The first keeps the command interface until its
+    // update has ended: every record goes to it, nothing to the second, which
+    // is bound after the update, with a line that says so.
+    QTemporaryDir dir;
+    const QByteArray bytes = tevraFile();
+    const QString script = QStringLiteral("alert 0 after 1\nfilepanel \"%1\"\n").arg(writeFile(dir, bytes))
+        + connectBoot() + bootQueries(QStringLiteral("boot"))
+        + QStringLiteral("wait 0.2\nconnect r2 \"Tevra M\" page=FF0A product=\"Tevra M\"\n"
+                         "connect c2 \"Tevra M\" page=FF0B pairs=FF0B:1,FF0C:1 product=\"Tevra M\"\n")
+        + QStringLiteral("wait 4.3\n") + transferReplies(QStringLiteral("boot"), kRecords)
+        + QStringLiteral("wait 4\n");
+    Run run;
+    runSimulator(script, &run);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(recordsOf(run).size(), kRecords);
+    QCOMPARE(stagesOf(run).last(), 9);
+    for (const simfw::SentRequest &request : simfw::requestsOf(run)) {
+        if (request.word2 == kCheckRunSpace || request.word2 == kRecord || request.word2 == kFlashSpace)
+            QCOMPARE(request.iface, QStringLiteral("boot"));
+    }
+    QVERIFY(run.logged(kTevraKey
+        + QStringLiteral(": cannot bind a second device's command interface: a device of this model is in its boot "
+                         "program")));
+    const double completed = firstStage(run.of(QStringLiteral("progress")), 9)->t;
+    bool bound = false;
+    for (const Line &line : run.of(QStringLiteral("log"))) {
+        if (line.value.toString()
+            == kTevraKey + QStringLiteral(": binding the other device of this model: the firmware update has ended")) {
+            bound = true;
+            QVERIFY(line.t >= completed);
+        }
+    }
+    QVERIFY(bound);
+    for (const simfw::SentRequest &request : requestsOn(run, QStringLiteral("c2")))
+        QVERIFY(request.t >= completed);
+}
+
+void TestFirmwareUpdate::backRightAfterLastRecord_data()
+{
+    QTest::addColumn<double>("after"); // seconds after the acknowledgement; 0: in its turn
+    QTest::newRow("in the acknowledgement's turn") << 0.0;
+    QTest::newRow("0.1 s after the acknowledgement") << 0.1;
+}
+
+void TestFirmwareUpdate::backRightAfterLastRecord()
+{
+    // The tablet restarts at once after acknowledging its last record and
+    // comes back in its boot program: a finished update, whatever was
+    // handled first. Stage 9, one launch, and the boot program asks for a
+    // file instead of flashing the same one again.
+    QFETCH(double, after);
+    QTemporaryDir dir;
+    // The second prompt's answer is queued too: Cancel, once the first
+    // update's result has had its 3 s.
+    const QString head = QStringLiteral("alert 0\nfilepanel \"%1\"\nalert 1 after 5\n").arg(writeFile(dir, tevraFile()))
+        + connectBoot() + bootQueries(QStringLiteral("boot")) + QStringLiteral("wait 3.5\n")
+        + transferReplies(QStringLiteral("boot"), kRecords - 1);
+    const QString back = QStringLiteral("connect boot2 \"Tevra M\" page=FF0C product=\"Tevra M\"\n");
+    // The last record goes out at 5.3 s and is acknowledged at 5.4 s.
+    const QString script = head
+        + (after > 0 ? QStringLiteral("wait 0.2\nremove boot\n") + back : QStringLiteral("wait 0.1\n"))
+        + bootQueries(QStringLiteral("boot2")) + QStringLiteral("wait 12\n");
+    driverapp::Simulator *simulator = nullptr;
+    const Run run = runInProcess(script, 5.4, [&] {
+        const QByteArray ack = simfw::replyReport(0, QByteArray());
+        platform::sim::SimHidSystem &hid = simulator->simulated().hid;
+        hid.report(QStringLiteral("boot"),
+            std::span(reinterpret_cast<const std::uint8_t *>(ack.constData()), size_t(ack.size())));
+        if (after > 0)
+            return;
+        hid.remove(QStringLiteral("boot"));
+        hid.connect(QStringLiteral("boot2"), bootProgramProperties());
+    }, &simulator);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(recordsOf(run).size(), kRecords);
+    const QList<Line> progress = run.of(QStringLiteral("progress"));
+    QVERIFY(firstStage(progress, 10) == nullptr);
+    QVERIFY(firstStage(progress, 9));
+    QCOMPARE(run.of(QStringLiteral("launch")).size(), 1);
+    QVERIFY(!requestsOn(run, QStringLiteral("boot2")).isEmpty());
+    for (const simfw::SentRequest &request : requestsOn(run, QStringLiteral("boot2")))
+        QVERIFY(request.word2 == 0x0202 || request.word2 == 0x0204);
+    // Asked for a file: the second prompt.
+    QCOMPARE(run.of(QStringLiteral("alert")).size(), 2);
+}
+
+void TestFirmwareUpdate::resumedWindowStays()
+{
+    // Unplugged in the middle of the transfer and back 1 s later: the
+    // failure is shown for its 3 s by the first service's window, and the
+    // resumed update's own window stays until its stage 9 has been shown
+    // for 3 s.
+    QTemporaryDir dir;
+    const QString script = QStringLiteral("alert 0\nfilepanel \"%1\"\n").arg(writeFile(dir, tevraFile()))
+        + connectBoot() + bootQueries(QStringLiteral("boot")) + QStringLiteral("wait 3.5\n")
+        + transferReplies(QStringLiteral("boot"), 1) + QStringLiteral("wait 0.05\nremove boot\nwait 1\n")
+        + connectBoot() + QStringLiteral("wait 3.1\n") + transferReplies(QStringLiteral("boot"), kRecords)
+        + QStringLiteral("wait 5\n");
+    Run run;
+    runSimulator(script, &run);
+    if (QTest::currentTestFailed())
+        return;
+    const QList<Line> progress = run.of(QStringLiteral("progress"));
+    const Line *completed = firstStage(progress, 9);
+    QVERIFY(completed);
+    QVERIFY(firstStage(progress, 10));
+    // Shown at the resume, hidden only 3 s after stage 9.
+    const auto windows = progressWindowOf(run);
+    QVERIFY(!windows.isEmpty());
+    QCOMPARE(windows.last().second, false);
+    QVERIFY(near(windows.last().first, completed->t + 3));
+    double resumedAt = -1;
+    for (const Line &line : run.of(QStringLiteral("log"))) {
+        if (line.value.toString() == QLatin1String("restoreFirmwareUpdate after 3 second"))
+            resumedAt = line.t;
+    }
+    for (const auto &[t, shown] : windows) {
+        if (t > resumedAt && t < completed->t + 3)
+            QVERIFY2(shown, qPrintable(QStringLiteral("hidden at %1").arg(t)));
+    }
+    QCOMPARE(run.of(QStringLiteral("launch")).size(), 1);
+}
+
+void TestFirmwareUpdate::peerRepeatsDuringAlert()
+{
+    // While another device's prompt is open, a peer on the bus opens and
+    // hides the Tevra M's diagnostics window 10,000 times. What waits for
+    // the prompt's end stays within a few pieces of work, and the version
+    // query that was on its way when the prompt opened gets its reply.
+    // The Tevra S's prompt opens at 1.2 s and is cancelled at 7.2 s. The
+    // Tevra M's window opens at 1.0 s; its version request goes out then,
+    // and its reply comes at 1.5 s, inside the prompt.
+    QString script = QStringLiteral("alert 1 after 6\n"
+                                    "connect r \"Tevra M\" page=FF0A product=\"Tevra M\"\n"
+                                    "connect c \"Tevra M\" page=FF0B pairs=FF0B:1,FF0C:1 product=\"Tevra M\"\n"
+                                    "connect sboot \"Tevra S\" page=FF0C product=\"Tevra S\"\n"
+                                    "wait 0.6\n")
+        + simfw::versionReplyLine(QStringLiteral("sboot"), 1, 15, 1, 2) + QStringLiteral("wait 0.4\n")
+        + QStringLiteral("notify OVCFGDiaSDNotification {\"%1\": \"Tevra M\"}\n").arg(kTevraKey)
+        + QStringLiteral("wait 0.2\n") + simfw::replyLine(QStringLiteral("sboot"), 0, QByteArray::fromHex("010105"))
+        + QStringLiteral("wait 0.1\n");
+    for (int i = 0; i < 10000; ++i) {
+        script += QStringLiteral("notify OVCFGDiaSDNotification {\"%1\": \"Tevra M\"}\n"
+                                 "notify OVUI_DeviceDisconnect_Hide_Noti\n")
+                      .arg(kTevraKey);
+    }
+    script += QStringLiteral("wait 0.2\n") + simfw::versionReplyLine(QStringLiteral("c"), 1, 15, 1, 2)
+        + QStringLiteral("wait 8\n");
+    driverapp::Simulator *simulator = nullptr;
+    int mostHeld = 0;
+    std::function<void()> sample;
+    int sampler = 0;
+    sample = [&] {
+        mostHeld = std::max(mostHeld, simulator->platform().modalRuns.heldBack());
+        simulator->platform().runLoop.after(0.05, &sampler, sample);
+    };
+    const Run run = runInProcess(script, 1.25, sample, &simulator);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(mostHeld <= 8, qPrintable(QString::number(mostHeld)));
+    QVERIFY(!run.logged(kTevraKey + QStringLiteral(": cannot read reply: none within 1000 ms")));
+    QVERIFY(!run.logged(QStringLiteral("c: cannot hold every report during an alert: the oldest are dropped")));
 }
 
 QTEST_GUILESS_MAIN(TestFirmwareUpdate)
