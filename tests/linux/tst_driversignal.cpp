@@ -3,9 +3,11 @@
 // range while the device's diagnostics update alert is open, a real message
 // box on the offscreen platform. SIGTERM, as a desktop session ends, closes
 // the box and ends the driver at once: a report read right after the signal
-// and those that follow do not keep it running.
+// and those that follow do not keep it running. The scenario runs in a
+// process of its own, whose end (not only its event loop's) is watched.
 
 #include <csignal>
+#include <cstdio>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +16,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QMessageBox>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -36,11 +39,14 @@
 
 namespace {
 
-// How long the driver may take to end once the signal came. It takes well
-// under a second (7 to 220 ms in the sanitizer build); the bound leaves room
-// for a machine busy with other tests, while a driver that does not end at
-// all runs on until the deadline below.
-constexpr int kEndWithinMs = 3000;
+// How long the driver's process may take to end once the signal came, its
+// teardown included. It takes well under a second (7 to 220 ms for the loop
+// in the sanitizer build); the test runs alone (RUN_SERIAL), and a driver
+// that does not end at all runs on until the deadline below.
+constexpr int kEndWithinMs = 1000;
+// Set in the process that runs the scenario.
+constexpr char kScenarioVariable[] = "OV_SIGNAL_SCENARIO";
+constexpr char kSignalRaised[] = "signal raised";
 // Generous: the test is built with sanitizers in CI.
 constexpr int kDeadlineMs = 30000;
 
@@ -58,6 +64,38 @@ private slots:
 
 void TestDriverSignal::sigtermDuringAnAlertWhileThePenReports()
 {
+    if (!qEnvironmentVariableIsSet(kScenarioVariable)) {
+        // This same test in a process of its own: it passes there, and the
+        // process is gone within the bound of the signal.
+        QProcess scenario;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QLatin1String(kScenarioVariable), QStringLiteral("1"));
+        scenario.setProcessEnvironment(environment);
+        scenario.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        scenario.start(QCoreApplication::applicationFilePath(), { QString::fromLatin1(QTest::currentTestFunction()) });
+        QVERIFY(scenario.waitForStarted());
+        QElapsedTimer sinceStart;
+        sinceStart.start();
+        QByteArray out;
+        while (!out.contains(kSignalRaised) && scenario.state() != QProcess::NotRunning
+               && sinceStart.elapsed() < kDeadlineMs) {
+            scenario.waitForReadyRead(10);
+            out += scenario.readAllStandardOutput();
+        }
+        QVERIFY2(out.contains(kSignalRaised), out.constData());
+        QElapsedTimer sinceSignal;
+        sinceSignal.start();
+        const bool ended = scenario.waitForFinished(kDeadlineMs);
+        const qint64 took = sinceSignal.elapsed();
+        out += scenario.readAllStandardOutput();
+        if (!ended)
+            scenario.kill();
+        QVERIFY2(ended, "the driver's process still runs");
+        QCOMPARE(scenario.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(scenario.exitCode() == 0, out.constData());
+        QVERIFY2(took <= kEndWithinMs, qPrintable(QStringLiteral("ended %1 ms after SIGTERM").arg(took)));
+        return;
+    }
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("offscreen"));
     const QString devKey = store::devKeyFor(store::Model::TevraM);
 
@@ -160,6 +198,9 @@ void TestDriverSignal::sigtermDuringAnAlertWhileThePenReports()
                 return;
             ++step;
             sinceSignal.start();
+            std::fputs(kSignalRaised, stdout);
+            std::fputc('\n', stdout);
+            std::fflush(stdout);
             ::raise(SIGTERM);
             QTimer::singleShot(kEndWithinMs, this, [] {
                 if (QWidget *modal = QApplication::activeModalWidget())
