@@ -7,6 +7,9 @@ fail() {
     echo "ovvm-init: $*"
     $bb poweroff -f
 }
+# The first line on the console: the host takes it as the sign that the
+# guest boots (runvm.py gives KVM a bound for it).
+echo "ovvm-init: the guest's kernel is up"
 $bb mkdir -p /proc /sys /dev /lower /upper /newroot
 $bb mount -t proc proc /proc
 $bb mount -t devtmpfs dev /dev

@@ -13,6 +13,7 @@ import json
 import lzma
 import os
 import re
+import select
 import shutil
 import signal
 import stat
@@ -195,43 +196,128 @@ def prompt_driver(build, sanitized, other):
 # What qemu prints when KVM cannot go on with the guest; qemu then stops the
 # guest and waits.
 KVM_FAILURES = ("KVM internal error", "failed to initialize kvm", "kvm run failed", "KVM: entry failed")
+# Under KVM the guest's first console line (init's, a second after qemu
+# starts here) comes within this many seconds. A qemu that has said nothing
+# by then is stuck in KVM (seen on nested hosts: no output at all, while the
+# same kernel under software emulation prints its first line within 2 s).
+FIRST_LINE_S = 30.0
 
 
-def boot(cmd, console_path, deadline):
-    """Runs qemu until the guest powers off or the deadline. Returns
-    (finished, failure): failure is KVM's complaint when it could not run
-    the guest (qemu is killed then)."""
-    console = open(console_path, "w")
-    proc = subprocess.Popen(cmd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                            start_new_session=True)
-    os.set_blocking(proc.stdout.fileno(), False)
-    finished = True
-    failure = None
-    pending = b""
-    while proc.poll() is None:
-        if time.monotonic() > deadline or failure:
-            finished = False
-            os.killpg(proc.pid, signal.SIGKILL)
-            proc.wait()
-            break
-        time.sleep(0.2)
+class Boot:
+    """How one qemu run ended. finished: qemu ended by itself before the
+    deadline; status: its exit status (negative: the signal that ended it);
+    failure: why the accelerator could not run the guest, or None;
+    console: whether the guest wrote anything to its console."""
+
+    def __init__(self):
+        self.finished = False
+        self.status = None
+        self.failure = None
+        self.console = False
+
+
+def exit_text(status):
+    if status is not None and status < 0:
         try:
-            chunk = proc.stdout.read() or b""
-        except BlockingIOError:
-            chunk = b""
-        pending += chunk
-        *lines, pending = pending.split(b"\n")
-        for raw in lines:
-            line = raw.decode(errors="replace").rstrip("\r")
-            console.write(line + "\n")
-            if any(f in line for f in KVM_FAILURES):
-                failure = line.strip()
-            if line.startswith("[guest") or "ovvm-init" in line or "Kernel panic" in line:
-                print(line, flush=True)
-    rest = (proc.stdout.read() or b"") if finished else b""
-    console.write((pending + rest).decode(errors="replace"))
-    console.close()
-    return finished, failure
+            return "killed by %s" % signal.Signals(-status).name
+        except ValueError:
+            return "killed by signal %d" % -status
+    return "exit status %s" % status
+
+
+def boot(cmd, console_path, deadline, first_line_by=None):
+    """Runs qemu until it ends, the deadline or, with first_line_by, that
+    time without a line of the guest's console. The guest's console is
+    qemu's standard output; qemu's own complaints, on its standard error,
+    go into the console log too but are no sign of a guest. Waits on the
+    pipes until the nearest of those times: no polling."""
+    result = Boot()
+    complaints = []
+    with open(console_path, "w") as console:
+        proc = subprocess.Popen(cmd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                start_new_session=True)
+        pending = {proc.stdout.fileno(): b"", proc.stderr.fileno(): b""}
+        for fd in pending:
+            os.set_blocking(fd, False)
+
+        def lines_of(fd, chunk):
+            *done, pending[fd] = (pending[fd] + chunk).split(b"\n")
+            return [raw.decode(errors="replace").rstrip("\r") for raw in done]
+
+        while pending and not result.failure:
+            until = deadline if result.console or first_line_by is None else min(deadline, first_line_by)
+            left = until - time.monotonic()
+            if left <= 0:
+                if until == deadline:
+                    break
+                result.failure = "no line on the guest's console within %.0f s" % FIRST_LINE_S
+                break
+            ready, _, _ = select.select(list(pending), [], [], left)
+            for fd in ready:
+                try:
+                    chunk = os.read(fd, 65536)
+                except BlockingIOError:
+                    continue
+                if not chunk:
+                    rest = pending.pop(fd)
+                    if rest:
+                        console.write(rest.decode(errors="replace") + "\n")
+                    continue
+                guest = fd == proc.stdout.fileno()
+                result.console = result.console or guest
+                for line in lines_of(fd, chunk):
+                    console.write(line + "\n")
+                    if not guest:
+                        complaints.append(line.strip())
+                    if any(f in line for f in KVM_FAILURES):
+                        result.failure = line.strip()
+                    if guest and (line.startswith("[guest") or "ovvm-init" in line or "Kernel panic" in line):
+                        print(line, flush=True)
+        if pending:
+            # The deadline, or the accelerator failed: qemu and whatever it
+            # started go.
+            os.killpg(proc.pid, signal.SIGKILL)
+        else:
+            result.finished = True
+        # Both pipes are closed or qemu was killed: it is ending.
+        result.status = proc.wait()
+        proc.stdout.close()
+        proc.stderr.close()
+    if result.finished and result.status != 0 and not result.failure:
+        said = [c for c in complaints if c]
+        result.failure = "qemu ended with %s%s%s" % (
+            exit_text(result.status), "" if result.console else " before the guest wrote a line",
+            (": " + said[-1]) if said else "")
+    return result
+
+
+def accelerators(choice, kvm_usable):
+    """The accelerators to try in turn, each as (name, qemu arguments,
+    hardware): KVM where this user may use it, then software emulation."""
+    accels = []
+    if choice in ("auto", "kvm") and kvm_usable:
+        accels.append(("KVM", ["-accel", "kvm", "-cpu", "host"], True))
+    if choice in ("auto", "tcg"):
+        accels.append(("TCG software emulation", ["-accel", "tcg", "-cpu", "max"], False))
+    return accels
+
+
+def run_guest(base, accels, console_path, deadline, announce, reset):
+    """Boots the guest under each accelerator in turn until one runs it:
+    KVM that aborts, ends with an error or shows no guest within
+    FIRST_LINE_S hands the same run on to the next. A guest that ran and
+    powered off is final whatever its checks say. Returns (name, Boot)."""
+    for i, (how, args, hardware) in enumerate(accels):
+        announce(how)
+        result = boot(base + args, console_path, deadline,
+                      time.monotonic() + FIRST_LINE_S if hardware else None)
+        if result.failure and i + 1 < len(accels):
+            print("vm: %s cannot run the guest (%s); falling back to %s, the same run again"
+                  % (how, result.failure, accels[i + 1][0]), flush=True)
+            reset()
+            continue
+        return how, result
+    return None, None
 
 
 def main():
@@ -247,9 +333,12 @@ def main():
     # The driver, libinput's reader, the X server and the gadget's writer run
     # at once; under emulation each vCPU is a host thread.
     parser.add_argument("--cpus", type=int, default=max(2, min(4, os.cpu_count() or 2)))
-    parser.add_argument("--accel", choices=("auto", "kvm", "tcg"), default="auto",
-                        help="KVM where it runs the guest, else software emulation (auto)")
+    parser.add_argument("--accel", choices=("auto", "kvm", "tcg"), default=os.environ.get("OV_VM_ACCEL") or "auto",
+                        help="KVM where it runs the guest, else software emulation (auto; the environment "
+                             "variable OV_VM_ACCEL sets it too)")
     args = parser.parse_args()
+    if args.accel not in ("auto", "kvm", "tcg"):
+        parser.error("OV_VM_ACCEL=%s: choose auto, kvm or tcg" % args.accel)
 
     build = os.path.abspath(args.build)
     qemu = shutil.which("qemu-system-x86_64")
@@ -273,9 +362,6 @@ def main():
     work = os.path.abspath(args.work)
     os.makedirs(work, exist_ok=True)
     results = os.path.join(work, "results")
-    shutil.rmtree(results, ignore_errors=True)
-    os.makedirs(results)
-    os.chmod(results, 0o777)
     # The sanitizers' options go along only to a build that has them.
     sanitized = cache_value(build, "OV_SANITIZE") == "ON"
     env = {k: v for k, v in os.environ.items()
@@ -285,9 +371,15 @@ def main():
     config = {"build": build, "source": cache_value(build, "CMAKE_HOME_DIRECTORY"),
               "listener": os.path.abspath(args.listener), "env": env,
               "prompt": prompt_driver(build, sanitized, args.sanitized_build)}
-    with open(os.path.join(results, "config.json"), "w") as f:
-        json.dump(config, f)
 
+    def fresh_results():
+        shutil.rmtree(results, ignore_errors=True)
+        os.makedirs(results)
+        os.chmod(results, 0o777)
+        with open(os.path.join(results, "config.json"), "w") as f:
+            json.dump(config, f)
+
+    fresh_results()
     kernel = uncompressed_kernel("/boot/vmlinuz-" + release, work)
     initramfs = os.path.join(work, "initramfs.cpio")
     make_initramfs(release, busybox, initramfs)
@@ -298,31 +390,19 @@ def main():
             "-append", "console=ttyS0 quiet panic=-1 ovvm.guest=%s" % os.path.join(HERE, "guest.py"),
             "-virtfs", "local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap",
             "-virtfs", "local,path=%s,mount_tag=ovvm,security_model=none,multidevs=remap" % results]
-    accels = []
-    if args.accel in ("auto", "kvm") and os.access("/dev/kvm", os.R_OK | os.W_OK):
-        accels.append(("KVM", ["-accel", "kvm", "-cpu", "host"]))
-    if args.accel in ("auto", "tcg"):
-        accels.append(("TCG software emulation", ["-accel", "tcg", "-cpu", "max"]))
+    accels = accelerators(args.accel, os.access("/dev/kvm", os.R_OK | os.W_OK))
     if not accels:
         skip("no /dev/kvm that this user may open, and software emulation was not allowed")
-    started = time.monotonic()
-    for how, accel in accels:
+
+    def announce(how):
         print("vm: kernel %s, %s, %d processors, build %s%s" % (
             release, how, args.cpus, cache_value(build, "CMAKE_BUILD_TYPE"),
             " with sanitizers" if sanitized else ""), flush=True)
         print("vm: firmware-prompt scenario: " + config["prompt"]["note"], flush=True)
-        finished, failure = boot(base + accel, os.path.join(work, "console.log"), started + args.timeout)
-        if failure and how == "KVM" and len(accels) > 1:
-            # A nested or partial KVM that cannot run this kernel: the same
-            # boot again under software emulation.
-            print("vm: KVM cannot run the guest (%s); software emulation instead" % failure, flush=True)
-            shutil.rmtree(results, ignore_errors=True)
-            os.makedirs(results)
-            os.chmod(results, 0o777)
-            with open(os.path.join(results, "config.json"), "w") as f:
-                json.dump(config, f)
-            continue
-        break
+
+    started = time.monotonic()
+    how, run = run_guest(base, accels, os.path.join(work, "console.log"), started + args.timeout, announce,
+                         fresh_results)
     elapsed = time.monotonic() - started
 
     if os.path.exists(os.path.join(results, "skip")):
@@ -361,8 +441,12 @@ def main():
     if "prompt without sanitizers" in figures:
         print("the firmware-prompt scenario ran without sanitizers (%s): no sanitizer check"
               % figures["prompt without sanitizers"])
-    print("vm: %.0f s, console in %s, results in %s" % (elapsed, os.path.join(work, "console.log"), results))
-    if not finished:
+    print("vm: %.0f s (%s), console in %s, results in %s" % (elapsed, how, os.path.join(work, "console.log"),
+                                                               results))
+    if run.failure:
+        print("FAIL: %s cannot run the guest: %s" % (how, run.failure))
+        return 1
+    if not run.finished:
         print("FAIL: the VM did not finish within %.0f s" % args.timeout)
         return 1
     if not checks:
