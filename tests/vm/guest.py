@@ -869,8 +869,41 @@ def install():
              if os.path.exists(p)]
     check("cmake --install puts the driver and its udev rule in place", os.access(binary, os.X_OK) and rules,
           "%s %s" % (binary, rules))
-    run(["udevadm", "control", "--reload"])
     return binary
+
+
+def readme_steps():
+    """The commands of the README's install steps that give the seat's user
+    its access on the running system (module, udev), as root."""
+    here = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+    with open(os.path.join(here, "README.md")) as f:
+        lines = [line.strip() for line in f if line.startswith("    sudo ")]
+    return [line.split()[1:] for line in lines if line.split()[1] in ("modprobe", "udevadm")]
+
+
+def apply_access(gadgets):
+    """The README's steps after the install, on a system that has run for a
+    while: /dev/uinput and the tablets' nodes were there before the rule, the
+    seat's user cannot write them. The steps must give that user access at
+    once, without a restart."""
+    nodes = ["/dev/uinput"]
+    for g in gadgets:
+        hidraw, usbdev, _ = hidraw_of(g)
+        nodes += hidraw + ([usbdev] if usbdev else [])
+    # The user owns none of them and is in no group: its ACL or the
+    # others' write bit would let it write.
+    shared = [n for n in nodes if UID in acl_users(n) or os.stat(n).st_mode & 0o002]
+    check("after cmake --install alone, %s cannot write /dev/uinput or the tablets' nodes" % USER, not shared,
+          "writable: " + " ".join(shared) if shared else "")
+    steps = readme_steps()
+    with open(RESULTS + "/install.log", "a") as f:
+        for step in steps:
+            f.write("# " + " ".join(step) + "\n" + run(step))
+    said = [" ".join(step) for step in steps]
+    check("the README's install steps load uinput, reload udev's rules and apply them to uinput's node",
+          any(x.startswith("modprobe uinput") for x in said) and "udevadm control --reload" in said
+          and any(x.startswith("udevadm trigger") and "uinput" in x for x in said), said)
+    settle()
 
 
 def make_user():
@@ -906,10 +939,14 @@ def main():
     missing = missing_modules()
     if missing:
         return skip("the guest kernel lacks %s" % ", ".join(missing))
+    # A system without the project's rule: the host's root, which the guest
+    # overlays, may have one installed.
+    for stale in ("/etc/udev/rules.d/70-orvane-tablet.rules", "/usr/lib/udev/rules.d/70-orvane-tablet.rules",
+                  "/lib/udev/rules.d/70-orvane-tablet.rules"):
+        if os.path.exists(stale):
+            os.remove(stale)
     fake_seat()
     subprocess.run(["/lib/systemd/systemd-udevd", "--daemon", "--resolve-names=never"], check=True)
-    binary = install()
-    make_user()
     modprobe("evdev")
     modprobe("uinput")
     modprobe("dummy_hcd", "num=%d" % len(tablets.FAMILIES))
@@ -921,6 +958,17 @@ def main():
     modprobe("uhid")
     subprocess.run(["mount", "-t", "configfs", "none", "/sys/kernel/config"], check=False)
     settle()
+    # Cold plug: every tablet is there before the install and before the
+    # driver starts.
+    gadgets = [tablets.Gadget(fam, "dummy_udc.%d" % i, "OV%04d" % (i + 1)) for i, fam in enumerate(tablets.FAMILIES)]
+    for g in gadgets:
+        g.plug()
+    for g in gadgets:
+        wait_until(g.family.name + " hidraw nodes", lambda g=g: len(hidraw_of(g)[0]) >= len(g.interfaces))
+    settle()
+    binary = install()
+    make_user()
+    apply_access(gadgets)
     users = acl_users("/dev/uinput")
     check("udev rule gives %s an ACL on /dev/uinput" % USER, UID in users, "ACL users: %s" % users)
     ok, out = user_can_open("/dev/uinput")
@@ -932,7 +980,6 @@ def main():
                              stderr=subprocess.STDOUT)
     xserver, display = start_x()
 
-    gadgets = [tablets.Gadget(fam, "dummy_udc.%d" % i, "OV%04d" % (i + 1)) for i, fam in enumerate(tablets.FAMILIES)]
     env = {"HOME": "/home/" + USER, "USER": USER, "LOGNAME": USER, "PATH": "/usr/local/bin:/usr/bin:/bin",
            "LANG": "C.UTF-8", "XDG_RUNTIME_DIR": "/run/user/%d" % UID, "XDG_SESSION_TYPE": "x11",
            "XDG_SEAT": "seat0"}
@@ -940,10 +987,6 @@ def main():
     env.update(CONFIG.get("env", {}))
     m517 = next(g for g in gadgets if g.family.usb_strings)
 
-    # Cold plug: every tablet is there before the driver starts.
-    for g in gadgets:
-        g.plug()
-    settle()
     nodes = {g.family.name: check_access(g, "cold plug") for g in gadgets}
     mon = UsbMon(m517.busnum())
     driver = Driver(binary, env)
