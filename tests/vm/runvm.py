@@ -346,7 +346,13 @@ def main():
         skip("no qemu-system-x86_64 (Debian package qemu-system-x86)")
     release = find_kernel()
     if not release:
-        skip("no kernel image with its modules in /boot and /lib/modules (Debian package linux-image-amd64)")
+        unreadable = [n for n in (os.listdir("/boot") if os.path.isdir("/boot") else [])
+                      if n.startswith("vmlinuz-") and not os.access("/boot/" + n, os.R_OK)]
+        if unreadable:
+            # Ubuntu keeps its kernel images root's alone.
+            skip("the kernel image %s is not readable by this user (run as root)" % " ".join(unreadable))
+        skip("no kernel image with its modules in /boot and /lib/modules (Debian package linux-image-amd64, "
+             "Ubuntu linux-image-generic: scripts/install-deps vm installs it)")
     busybox = next((p for p in ("/bin/busybox", "/usr/bin/busybox") if os.path.exists(p)), None)
     if not busybox or not is_static(busybox):
         skip("no statically linked busybox (Debian package busybox-static)")
