@@ -4,6 +4,7 @@
 #include "platform/linux/hidrawsystem.h"
 #include "platform/linux/linuxlog.h"
 #include "platform/linux/uinputeventposter.h"
+#include "platform/modalruns.h"
 #include "platform/platform.h"
 #include "platform/runloop.h"
 #include "platform/strings.h"
@@ -48,11 +49,12 @@ void UinputWatch::start()
         return;
     // Not fatal: the driver runs on once it is answered. Nothing to say any
     // more when the devices were made meanwhile.
-    m_desktop.runLoop.post(
-        [&poster = m_poster, &alerts = m_desktop.alerts, title, message, ok = strings.text(OVD_OK)] {
-            if (!poster.available())
-                alerts.run(title, message, { ok });
-        });
+    m_desktop.runLoop.post([this, title, message, ok = strings.text(OVD_OK)] {
+        if (m_poster.available())
+            return;
+        const ModalRuns::Owner owner(&m_desktop.modalRuns, this);
+        m_desktop.alerts.run(title, message, { ok });
+    });
 }
 
 void UinputWatch::uinputChanged()
@@ -66,6 +68,9 @@ void UinputWatch::uinputChanged()
     qCInfo(
         lcLinux, "uinput available: the virtual pen, mouse and keyboard are made and the tablets taken over");
     m_hid.setTakeOver(true);
+    // The alert has said all it had to. Left open, it would hold back the
+    // reports of the tablets that are the driver's now.
+    m_desktop.modalRuns.endRunsOf(this);
 }
 
 } // namespace platform::native

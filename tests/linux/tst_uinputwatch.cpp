@@ -138,44 +138,60 @@ void TestUinputWatch::tabletsWaitUntilPostingWorks()
     QCOMPARE(m_fake->calls.openPaths(), QStringList { dev("hidraw0") });
     QVERIFY(m_fake->calls.grabbed.isEmpty());
 
+    // What happens while the user reads the alert (or, outside a graphical
+    // session, after the line).
+    auto meanwhile = [&] {
+        // A tablet plugged in stays free too.
+        const QString later = m_fake->sysfs.add({ "hidraw1", 3, kVendor, kSorvi22, "Sorvi 22", "",
+            hidFixture("vendor-tablet.hex"), { "event7" } });
+        manager->nodeAdded(later);
+        QCOMPARE(m_matched.size(), 2);
+        QVERIFY(m_fake->calls.grabbed.isEmpty());
+
+        // Udev tells of the node (the module loaded) before the user has it.
+        sink.refusal = QStringLiteral("cannot open /dev/uinput: Permission denied (crw------- root root)");
+        QTest::ignoreMessage(
+            QtInfoMsg, QRegularExpression("^uinput still unavailable: cannot open /dev/uinput: "));
+        manager->uinputChanged();
+        QVERIFY(m_fake->calls.grabbed.isEmpty());
+        QVERIFY(sink.created.empty());
+
+        // The rule's grant applied: devices made, both tablets taken over.
+        sink.refusal.clear();
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^uinput available: "));
+        manager->uinputChanged();
+        QVERIFY(poster.available());
+        QCOMPARE(sink.created.size(), size_t(3)); // mouse, keyboard, pen
+        QCOMPARE(m_fake->calls.grabbed, (QStringList { dev("input/event4"), dev("input/event7") }));
+        // Said once: the other manager's monitor tells of the same change.
+        manager->uinputChanged();
+        QCOMPARE(m_fake->calls.grabbed.size(), 2);
+        QCOMPARE(sink.created.size(), size_t(3));
+    };
+    // The alert stays open until it has said all it had to: then it closes,
+    // as it would hold back the reports of the tablets taken over.
+    bool openAfterTakeOver = true;
+    sim.alerts.queueAnswer(0, 3600.0);
+    sim.alerts.setSpin([&](double, const std::function<bool()> &open) {
+        meanwhile();
+        openAfterTakeOver = open();
+    });
+
     // The alert comes on the next turn, not fatal; none where nobody sees it.
     QVERIFY(sim.alerts.shown().empty() && nobody.shown().empty());
     sim.runLoop.drain();
+    QVERIFY(nobody.shown().empty());
     if (graphical) {
         QCOMPARE(sim.alerts.shown().size(), size_t(1));
         const auto &shown = sim.alerts.shown().front();
         QCOMPARE(shown.title, title);
         QVERIFY(alertLine.match(shown.title + QStringLiteral(": ") + shown.message).hasMatch());
         QCOMPARE(shown.buttons, QStringList { QStringLiteral("OK") });
+        QVERIFY(!openAfterTakeOver);
+    } else {
+        meanwhile();
     }
-    QVERIFY(nobody.shown().empty());
-
-    // A tablet plugged in meanwhile stays free too.
-    const QString later = m_fake->sysfs.add(
-        { "hidraw1", 3, kVendor, kSorvi22, "Sorvi 22", "", hidFixture("vendor-tablet.hex"), { "event7" } });
-    manager->nodeAdded(later);
-    QCOMPARE(m_matched.size(), 2);
-    QVERIFY(m_fake->calls.grabbed.isEmpty());
-
-    // Udev tells of the node (the module loaded) before the user has it.
-    sink.refusal = QStringLiteral("cannot open /dev/uinput: Permission denied (crw------- root root)");
-    QTest::ignoreMessage(
-        QtInfoMsg, QRegularExpression("^uinput still unavailable: cannot open /dev/uinput: "));
-    manager->uinputChanged();
-    QVERIFY(m_fake->calls.grabbed.isEmpty());
-    QVERIFY(sink.created.empty());
-
-    // The rule's grant applied: devices made, both tablets taken over.
-    sink.refusal.clear();
-    QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^uinput available: "));
-    manager->uinputChanged();
-    QVERIFY(poster.available());
-    QCOMPARE(sink.created.size(), size_t(3)); // mouse, keyboard, pen
-    QCOMPARE(m_fake->calls.grabbed, (QStringList { dev("input/event4"), dev("input/event7") }));
-    // Said once: the other manager's monitor tells of the same change.
-    manager->uinputChanged();
     QCOMPARE(m_fake->calls.grabbed.size(), 2);
-    QCOMPARE(sink.created.size(), size_t(3));
 
     // From now on a tablet plugged in is taken over as it comes.
     const QString third = m_fake->sysfs.add(
