@@ -21,6 +21,7 @@
 #include "platform/linux/qtrunloop.h"
 #include "platform/linux/signalwatcher.h"
 #include "platform/linux/uinputeventposter.h"
+#include "platform/linux/uinputwatch.h"
 #include "platform/linux/usbbus.h"
 #include "platform/linux/xkbkeyboard.h"
 #include "platform/log.h"
@@ -178,7 +179,7 @@ int runSimDevices(const Arguments &args, driverapp::SimOutput &out, QApplication
 }
 
 // The Linux platform. Without tablets, uinput or an X server it still runs:
-// each missing piece says why in one line and the driver waits for devices.
+// each missing piece says why and the driver waits for devices.
 int runLinux(QApplication &app)
 {
     const QString bundleId = QLatin1String(platform::kDriverBundleId);
@@ -194,15 +195,16 @@ int runLinux(QApplication &app)
     platform::native::LibUsbBus usb;
     // Declared after the displays, so gone before them: it follows their change notices.
     platform::native::UinputEventPoster poster;
-    QString why;
-    if (!poster.available(&why))
-        qCInfo(lcDriverApp, "uinput unavailable: %s", qPrintable(why));
     poster.followDisplays(*desktop.displays);
     hid.setReportObserver([&poster](const platform::HidDevice *device) { poster.deviceReported(device); });
     platform::native::EvdevModifierTap modifierTap;
     platform::native::XkbKeyboard keyboard;
     platform::Platform platform
         = desktop.platform(distributed, hid, usb, poster, modifierTap, workspace, keyboard);
+    // Without uinput the tablets stay with the kernel's driver until it can
+    // be used; the user is told why. Before the HID managers open.
+    platform::native::UinputWatch uinputWatch(poster, hid, platform);
+    uinputWatch.start();
 
     driver::AppDelegate delegate(platform);
     workspace.setQuitHandler([&delegate] { delegate.terminate(QStringLiteral("quit request")); });

@@ -117,7 +117,8 @@ quint32 HidrawDevice::open(Seize seize)
         describe(readDescriptorFromNode());
 
     m_seize = seize != Seize::No;
-    for (const QString &eventNode : m_seize ? m_node.eventNodes : QStringList()) {
+    const bool grabNow = m_seize && seize != Seize::Later;
+    for (const QString &eventNode : grabNow ? m_node.eventNodes : QStringList()) {
         const quint32 result = grab(eventNode);
         // An event node that vanished meanwhile is no reason to fail.
         const bool refused = result == hidresult::NotPermitted || result == hidresult::ExclusiveAccess;

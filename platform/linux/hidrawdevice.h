@@ -35,13 +35,13 @@ public:
     HidrawDevice(HidrawNode node, HidSysCalls &calls);
     ~HidrawDevice() override;
 
-    enum class Seize { No, Required, WhenPossible };
+    enum class Seize { No, Required, WhenPossible, Later };
     // Opens the node read-write and, when seizing, grabs the kernel's own
     // event nodes of the device so its pen does not move the pointer a second
     // time. With Seize::Required an event node that is refused (no access,
     // grabbed by another program) fails the open; with WhenPossible it is
-    // logged and left to grabNewEventNodes. A hidresult code; on failure
-    // nothing stays open.
+    // logged and left to grabNewEventNodes; with Later none is grabbed before
+    // grabNewEventNodes. A hidresult code; on failure nothing stays open.
     quint32 open(Seize seize);
     // Grabs the event nodes not held yet: those the kernel added after the
     // hidraw node, or whose access udev granted after open. Failures are

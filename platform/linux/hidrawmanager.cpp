@@ -29,10 +29,13 @@ QString fromUdev(const char *text)
 
 HidrawManager::HidrawManager(HidrawSystem &system)
     : m_system(system)
-{ }
+{
+    m_system.addManager(this);
+}
 
 HidrawManager::~HidrawManager()
 {
+    m_system.removeManager(this);
     close(kHidOptionsNone);
 }
 
@@ -119,7 +122,11 @@ HidrawDevice *HidrawManager::openNode(
     // A device plugged in later may announce its hidraw node before udev has
     // given the user its event nodes; the input node's own event grabs them.
     using Seize = HidrawDevice::Seize;
-    *result = device->open(!m_seize ? Seize::No : hotPlugged ? Seize::WhenPossible : Seize::Required);
+    const Seize seize = !m_seize ? Seize::No
+        : !m_system.takesOver()  ? Seize::Later
+        : hotPlugged             ? Seize::WhenPossible
+                                 : Seize::Required;
+    *result = device->open(seize);
     if (*result != hidresult::Success)
         return nullptr;
     m_devices.push_back(std::move(device));
@@ -239,6 +246,17 @@ void HidrawManager::removeNode(const QString &sysPath, const QString &devNode)
 
 void HidrawManager::inputNodeAdded()
 {
+    if (m_system.takesOver())
+        seizeEventNodes();
+}
+
+void HidrawManager::uinputChanged()
+{
+    m_system.uinputChanged();
+}
+
+void HidrawManager::seizeEventNodes()
+{
     if (!m_seize)
         return;
     for (const auto &device : m_devices) {
@@ -268,6 +286,7 @@ bool HidrawManager::startMonitor()
     m_monitor = udev_monitor_new_from_netlink(m_udev, "udev");
     if (!m_monitor || udev_monitor_filter_add_match_subsystem_devtype(m_monitor, "hidraw", nullptr) < 0
         || udev_monitor_filter_add_match_subsystem_devtype(m_monitor, "input", nullptr) < 0
+        || udev_monitor_filter_add_match_subsystem_devtype(m_monitor, "misc", nullptr) < 0
         || udev_monitor_enable_receiving(m_monitor) < 0) {
         // Enumeration still works through the udev context.
         if (m_monitor)
@@ -312,6 +331,12 @@ void HidrawManager::monitorReadable()
                 nodeAdded(sysPath, devNode);
             else if (action == QLatin1String("remove"))
                 nodeRemoved(sysPath, devNode);
+        } else if (subsystem == QLatin1String("misc")) {
+            // Loading the module adds the node; udevadm trigger changes it.
+            // Either comes after udev has applied the rules' permissions.
+            if (sysName == QLatin1String("uinput")
+                && (action == QLatin1String("add") || action == QLatin1String("change")))
+                uinputChanged();
         } else if (action == QLatin1String("add") && sysName.startsWith(QLatin1String("event"))) {
             inputNodeAdded();
         }

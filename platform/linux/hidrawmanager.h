@@ -40,6 +40,11 @@ public:
     void nodeRemoved(const QString &sysPath, const QString &devNode = QString());
     // The kernel added an input node; seized devices grab what is theirs.
     void inputNodeAdded();
+    // Udev added or changed the uinput node; the system tells its observer.
+    void uinputChanged();
+    // The seized devices grab their event nodes not held yet (the system
+    // calls it when it starts taking over).
+    void seizeEventNodes();
 
     int deviceCount() const { return int(m_devices.size()); }
 

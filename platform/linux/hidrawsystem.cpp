@@ -1,5 +1,7 @@
 #include "hidrawsystem.h"
 
+#include <algorithm>
+
 #include <QDir>
 
 #include <libudev.h>
@@ -19,6 +21,33 @@ HidrawSystem::~HidrawSystem() = default;
 std::unique_ptr<HidManager> HidrawSystem::createManager()
 {
     return std::make_unique<HidrawManager>(*this);
+}
+
+void HidrawSystem::setTakeOver(bool takeOver)
+{
+    if (takeOver == m_takeOver)
+        return;
+    m_takeOver = takeOver;
+    if (!takeOver)
+        return;
+    for (HidrawManager *manager : m_managers)
+        manager->seizeEventNodes();
+}
+
+void HidrawSystem::uinputChanged() const
+{
+    if (m_uinputObserver)
+        m_uinputObserver();
+}
+
+void HidrawSystem::addManager(HidrawManager *manager)
+{
+    m_managers.push_back(manager);
+}
+
+void HidrawSystem::removeManager(HidrawManager *manager)
+{
+    m_managers.erase(std::remove(m_managers.begin(), m_managers.end(), manager), m_managers.end());
 }
 
 HidSysCalls &HidrawSystem::calls() const

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <QString>
 
@@ -14,6 +15,7 @@ class ModalRuns;
 namespace platform::native {
 
 class HidSysCalls;
+class HidrawManager;
 
 // Where the hidraw platform looks. Tests hand it a fake sysfs tree, a fake
 // /dev and system calls of their own, and leave udev out.
@@ -55,11 +57,31 @@ public:
     void setModalRuns(ModalRuns *runs) { m_modalRuns = runs; }
     ModalRuns *modalRuns() const { return m_modalRuns; }
 
+    // Whether seizing managers take over the tablets' event nodes. Without
+    // the virtual devices nothing would move the pointer once the kernel's
+    // driver lets go of the pen, so the driver leaves the nodes free until it
+    // can post: devices open unseized meanwhile, and turning it on grabs the
+    // event nodes of every open device of a seizing manager. On by default.
+    void setTakeOver(bool takeOver);
+    bool takesOver() const { return m_takeOver; }
+
+    // Told when udev adds or changes the uinput node (its permissions may
+    // have been granted), as the managers' monitors see it.
+    void setUinputObserver(std::function<void()> observer) { m_uinputObserver = std::move(observer); }
+    void uinputChanged() const;
+
+    // Each manager registers itself for its life.
+    void addManager(HidrawManager *manager);
+    void removeManager(HidrawManager *manager);
+
     const HidrawEnvironment &environment() const { return m_environment; }
     HidSysCalls &calls() const;
 
 private:
     HidrawEnvironment m_environment;
+    bool m_takeOver = true;
+    std::function<void()> m_uinputObserver;
+    std::vector<HidrawManager *> m_managers;
     bool m_reported = false;
     ReportObserver m_reportObserver;
     ModalRuns *m_modalRuns = nullptr;

@@ -39,12 +39,7 @@ QRectF desktopOf(const QList<DisplayInfo> &displays)
 UinputEventPoster::UinputEventPoster(std::unique_ptr<UinputSink> sink)
     : m_sink(std::move(sink))
 {
-    QString why;
-    if (!m_sink->create(VirtualDevice::Mouse, mouseDescription(), &why)
-        || !m_sink->create(VirtualDevice::Keyboard, keyboardDescription(), &why)) {
-        m_sink->destroy(VirtualDevice::Mouse);
-        m_unavailable = why.isEmpty() ? QStringLiteral("cannot create a virtual input device") : why;
-    }
+    makeDevices();
 }
 
 UinputEventPoster::~UinputEventPoster() = default;
@@ -56,6 +51,35 @@ bool UinputEventPoster::available(QString *why) const
     return m_unavailable.isEmpty();
 }
 
+bool UinputEventPoster::makeDevices()
+{
+    QString why;
+    if (!m_sink->create(VirtualDevice::Mouse, mouseDescription(), &why)
+        || !m_sink->create(VirtualDevice::Keyboard, keyboardDescription(), &why)) {
+        m_sink->destroy(VirtualDevice::Mouse);
+        m_unavailable = why.isEmpty() ? QStringLiteral("cannot create a virtual input device") : why;
+        return false;
+    }
+    m_unavailable.clear();
+    makePen();
+    return true;
+}
+
+void UinputEventPoster::makePen()
+{
+    const QRectF desktop = m_translator.desktop();
+    if (!m_unavailable.isEmpty() || desktop.isEmpty())
+        return;
+    QString why;
+    if (!m_sink->create(VirtualDevice::Pen, penDescription(desktop), &why))
+        qCWarning(lcLinux).noquote() << QStringLiteral("cannot create the virtual pen: %1").arg(why);
+}
+
+bool UinputEventPoster::retry()
+{
+    return !m_unavailable.isEmpty() && makeDevices();
+}
+
 void UinputEventPoster::setDesktop(const QRectF &desktop)
 {
     const QRectF normalized = desktop.normalized();
@@ -63,11 +87,7 @@ void UinputEventPoster::setDesktop(const QRectF &desktop)
         return;
     m_sink->destroy(VirtualDevice::Pen);
     m_translator.setDesktop(normalized);
-    if (!m_unavailable.isEmpty() || normalized.isEmpty())
-        return;
-    QString why;
-    if (!m_sink->create(VirtualDevice::Pen, penDescription(normalized), &why))
-        qCWarning(lcLinux).noquote() << QStringLiteral("cannot create the virtual pen: %1").arg(why);
+    makePen();
 }
 
 void UinputEventPoster::followDisplays(Displays &displays)

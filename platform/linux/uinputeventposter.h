@@ -17,7 +17,7 @@ namespace platform::native {
 // Posts the driver's events through three uinput devices: the pen tablet
 // (spanning the displays' union, made again when it changes), a mouse and a
 // keyboard. Without uinput (no module, no permission) nothing is posted and
-// available() says why, for the one log line at start.
+// available() says why; retry() makes the devices once uinput can be used.
 class UinputEventPoster : public EventPoster
 {
 public:
@@ -27,6 +27,10 @@ public:
 
     // False with the reason when the virtual devices cannot be made.
     bool available(QString *why = nullptr) const;
+    // While unavailable: tries to make the devices again (the pen too, when
+    // the desktop is known). True when they have been made now; false when
+    // they still cannot be (available() has the newest reason) or were there.
+    bool retry();
 
     // The union of the displays' bounds in global points; an empty rectangle
     // removes the pen.
@@ -48,6 +52,9 @@ public:
     UinputSink &sink() { return *m_sink; }
 
 private:
+    // Mouse and keyboard, then the pen; false with m_unavailable set.
+    bool makeDevices();
+    void makePen();
     void write(const std::vector<InputRecord> &records);
 
     std::unique_ptr<UinputSink> m_sink;

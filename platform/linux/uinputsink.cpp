@@ -1,10 +1,19 @@
 #include "uinputsink.h"
 
+#include <cerrno>
 #include <cstring>
+
+#include <QFile>
 
 #include <libevdev/libevdev-uinput.h>
 #include <libevdev/libevdev.h>
 #include <linux/input.h>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/linux/linuxlog.h"
 
@@ -12,19 +21,47 @@ namespace platform::native {
 
 namespace {
 
-QString reasonFor(int error)
+// The node's type, mode, owner and group as `ls -l` shows them
+// ("crw------- root root"): what the user compares with the udev rule's
+// grant. Empty when the node cannot be looked at.
+QString nodeAccess(const QByteArray &path)
 {
+    struct stat st = {};
+    if (::stat(path.constData(), &st) != 0)
+        return QString();
+    QString text;
+    text += S_ISCHR(st.st_mode) ? u'c' : S_ISFIFO(st.st_mode) ? u'p' : S_ISDIR(st.st_mode) ? u'd' : u'-';
+    const char *letters = "rwxrwxrwx";
+    for (int bit = 0; bit < 9; ++bit)
+        text += (st.st_mode & (0400 >> bit)) ? QLatin1Char(letters[bit]) : QLatin1Char('-');
+    auto name = [](const char *known, unsigned id) {
+        return known ? QString::fromLocal8Bit(known) : QString::number(id);
+    };
+    // getpwuid/getgrgid: the main thread is the only one that makes devices.
+    const passwd *owner = ::getpwuid(st.st_uid);
+    const group *grp = ::getgrgid(st.st_gid);
+    return QStringLiteral("%1 %2 %3")
+        .arg(text, name(owner ? owner->pw_name : nullptr, st.st_uid),
+            name(grp ? grp->gr_name : nullptr, st.st_gid));
+}
+
+QString reasonFor(const QByteArray &path, int error)
+{
+    const QString node = QString::fromLocal8Bit(path);
     const QString text = QString::fromLocal8Bit(std::strerror(error));
+    const QString access = nodeAccess(path);
     switch (error) {
     case ENOENT:
     case ENODEV:
-        return QStringLiteral("cannot open /dev/uinput: %1 (the uinput kernel module is not loaded)").arg(text);
+    case ENXIO:
+        return QStringLiteral("cannot open %1: %2 (the uinput kernel module is not loaded)").arg(node, text);
     case EACCES:
     case EPERM:
-        return QStringLiteral("cannot open /dev/uinput: %1 (the udev rule grants it to the user at the seat)")
-            .arg(text);
+        return QStringLiteral("cannot open %1: %2 (%3; the udev rule grants it to the user at the seat)")
+            .arg(node, text, access);
     default:
-        return QStringLiteral("cannot create a virtual input device: %1").arg(text);
+        return QStringLiteral("cannot create a virtual input device on %1: %2%3")
+            .arg(node, text, access.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(access));
     }
 }
 
@@ -32,19 +69,26 @@ QString reasonFor(int error)
 
 void LibevdevUinputSink::Free::operator()(libevdev_uinput *device) const
 {
+    // The descriptor is ours: libevdev leaves it open.
+    const int fd = libevdev_uinput_get_fd(device);
     libevdev_uinput_destroy(device);
+    ::close(fd);
 }
 
-LibevdevUinputSink::LibevdevUinputSink() = default;
+LibevdevUinputSink::LibevdevUinputSink(QString path)
+    : m_path(std::move(path))
+{ }
+
 LibevdevUinputSink::~LibevdevUinputSink() = default;
 
 bool LibevdevUinputSink::create(VirtualDevice device, const DeviceDescription &description, QString *why)
 {
     destroy(device);
+    const QByteArray path = QFile::encodeName(m_path);
     libevdev *dev = libevdev_new();
     if (!dev) {
         if (why)
-            *why = reasonFor(ENOMEM);
+            *why = reasonFor(path, ENOMEM);
         return false;
     }
     const QByteArray name = description.name.toUtf8();
@@ -65,12 +109,22 @@ bool LibevdevUinputSink::create(VirtualDevice device, const DeviceDescription &d
     for (const quint16 property : description.properties)
         libevdev_enable_property(dev, property);
 
+    // Opened here rather than by libevdev, so that the node can be another.
+    const int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        libevdev_free(dev);
+        if (why)
+            *why = reasonFor(path, error);
+        return false;
+    }
     libevdev_uinput *uinput = nullptr;
-    const int rc = libevdev_uinput_create_from_device(dev, LIBEVDEV_UINPUT_OPEN_MANAGED, &uinput);
+    const int rc = libevdev_uinput_create_from_device(dev, fd, &uinput);
     libevdev_free(dev);
     if (rc < 0) {
+        ::close(fd);
         if (why)
-            *why = reasonFor(-rc);
+            *why = reasonFor(path, -rc);
         return false;
     }
     m_devices[device].reset(uinput);
@@ -99,7 +153,7 @@ void LibevdevUinputSink::write(const InputRecord &record)
         m_writeFailed = true;
         qCWarning(lcLinux).noquote() << QStringLiteral("cannot write to %1: %2")
                                             .arg(m_names.value(record.device),
-                                                 QString::fromLocal8Bit(std::strerror(-rc)));
+                                                QString::fromLocal8Bit(std::strerror(-rc)));
     }
 }
 

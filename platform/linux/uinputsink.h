@@ -27,11 +27,11 @@ public:
     virtual void write(const InputRecord &record) = 0;
 };
 
-// Virtual devices on /dev/uinput through libevdev.
+// Virtual devices on /dev/uinput (or the node a test names) through libevdev.
 class LibevdevUinputSink : public UinputSink
 {
 public:
-    LibevdevUinputSink();
+    explicit LibevdevUinputSink(QString path = QStringLiteral("/dev/uinput"));
     ~LibevdevUinputSink() override;
 
     bool create(VirtualDevice device, const DeviceDescription &description, QString *why) override;
@@ -42,10 +42,12 @@ public:
     QString devnode(VirtualDevice device) const;
 
 private:
+    // Each device holds its own descriptor of the node, closed after it.
     struct Free
     {
         void operator()(libevdev_uinput *device) const;
     };
+    QString m_path;
     std::map<VirtualDevice, std::unique_ptr<libevdev_uinput, Free>> m_devices;
     QMap<VirtualDevice, QString> m_names;
     bool m_writeFailed = false;

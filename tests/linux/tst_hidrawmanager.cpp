@@ -11,8 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "fakehidcalls.h"
-#include "hidfixture.h"
+#include "fakehidraw.h"
 #include "platform/linux/hidrawdevice.h"
 #include "platform/linux/hidrawmanager.h"
 #include "platform/linux/hidrawsystem.h"
@@ -75,16 +74,16 @@ private slots:
     void realHidrawNodes();
 
 private:
-    QString dev(const QString &name) const { return m_dir->path() + "/dev/" + name; }
+    QString dev(const QString &name) const { return m_fake->dev(name); }
     std::unique_ptr<HidrawManager> manager(quint32 options, quint32 *result);
     // A seizing manager with a Tevra M plugged in; *device is its interface,
     // nullptr when it was not matched.
     std::unique_ptr<HidrawManager> managerWithTablet(HidrawDevice **device);
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<FakeSysfs> m_sysfs;
-    std::unique_ptr<FakeCalls> m_calls;
-    std::unique_ptr<HidrawSystem> m_system;
+    std::unique_ptr<FakeHidraw> m_fake;
+    FakeSysfs *m_sysfs = nullptr;
+    FakeCalls *m_calls = nullptr;
+    HidrawSystem *m_system = nullptr;
     QList<HidDevice *> m_matched;
     QList<HidDevice *> m_removed;
     bool m_opened = false;
@@ -92,13 +91,11 @@ private:
 
 void TestHidrawManager::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    QDir().mkpath(m_dir->filePath("dev"));
-    m_sysfs = std::make_unique<FakeSysfs>(m_dir->path());
-    m_calls = std::make_unique<FakeCalls>();
-    m_system = std::make_unique<HidrawSystem>(
-        HidrawEnvironment { m_dir->path(), m_dir->filePath("dev"), m_calls.get(), false });
+    m_fake = std::make_unique<FakeHidraw>();
+    QVERIFY(m_fake->dir.isValid());
+    m_sysfs = &m_fake->sysfs;
+    m_calls = &m_fake->calls;
+    m_system = &m_fake->system;
     m_matched.clear();
     m_removed.clear();
     m_opened = false;
@@ -106,8 +103,7 @@ void TestHidrawManager::init()
 
 void TestHidrawManager::cleanup()
 {
-    m_system.reset();
-    m_calls.reset();
+    m_fake.reset();
 }
 
 std::unique_ptr<HidrawManager> TestHidrawManager::manager(quint32 options, quint32 *result)

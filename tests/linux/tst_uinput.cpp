@@ -1,11 +1,13 @@
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <libevdev/libevdev.h>
 #include <linux/input-event-codes.h>
 
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -17,6 +19,7 @@
 #include "platform/sim/simdesktop.h"
 #include "platform/sim/simplatform.h"
 #include "platform/workspace.h"
+#include "recordingsink.h"
 #include "store/ovmodels.h"
 #include "store/ovpublicdefine.h"
 #include "store/ovpublicobject.h"
@@ -29,30 +32,6 @@ Q_DECLARE_METATYPE(Records)
 Q_DECLARE_METATYPE(std::vector<platform::OVEvent>)
 
 namespace {
-
-// Records what the poster writes, per device; creation can be refused.
-class RecordingSink : public UinputSink
-{
-public:
-    bool create(VirtualDevice device, const DeviceDescription &description, QString *why) override
-    {
-        if (!refusal.isEmpty()) {
-            *why = refusal;
-            return false;
-        }
-        created.emplace_back(device, description);
-        live.insert(device);
-        return true;
-    }
-    void destroy(VirtualDevice device) override { live.erase(device); }
-    bool exists(VirtualDevice device) const override { return live.count(device) != 0; }
-    void write(const InputRecord &record) override { written.push_back(record); }
-
-    QString refusal;
-    std::vector<std::pair<VirtualDevice, DeviceDescription>> created;
-    std::set<VirtualDevice> live;
-    Records written;
-};
 
 // Events built the way the driver's posting builds them.
 OVEvent proximity(double x, double y, bool enter)
@@ -283,6 +262,9 @@ private slots:
     void reportsOfThePensTabletKeepItInRange();
     void penFollowsTheDisplays();
     void withoutUinputNothingIsPosted();
+    void retryMakesTheDevicesOnceUinputWorks();
+    void unusableNodeIsNamedWithItsAccess_data();
+    void unusableNodeIsNamedWithItsAccess();
     void strokeReadBackFromTheKernel();
 };
 
@@ -763,6 +745,82 @@ void TestUinput::withoutUinputNothingIsPosted()
     poster.post(scroll(5));
     QVERIFY(sink.created.empty());
     QVERIFY(sink.written.empty());
+}
+
+// The desktop is known before uinput can be used: once it can, the pen is
+// made for it with the mouse and the keyboard, and events go out.
+void TestUinput::retryMakesTheDevicesOnceUinputWorks()
+{
+    auto owned = std::make_unique<RecordingSink>();
+    owned->refusal = QStringLiteral("cannot open /dev/uinput: Permission denied");
+    RecordingSink &sink = *owned;
+    UinputEventPoster poster(std::move(owned));
+    poster.setDesktop(kDesktop);
+
+    sink.refusal = QStringLiteral("cannot open /dev/uinput: No such file or directory");
+    QVERIFY(!poster.retry());
+    QString why;
+    QVERIFY(!poster.available(&why));
+    QCOMPARE(why, sink.refusal); // the newest reason
+    QVERIFY(sink.created.empty());
+
+    sink.refusal.clear();
+    QVERIFY(poster.retry());
+    QVERIFY(poster.available());
+    std::vector<VirtualDevice> made;
+    for (const auto &[device, description] : sink.created)
+        made.push_back(device);
+    QCOMPARE(made,
+        (std::vector<VirtualDevice> { VirtualDevice::Mouse, VirtualDevice::Keyboard, VirtualDevice::Pen }));
+    QCOMPARE(sink.created.back().second.axes.at(0).maximum, 3200 * 16 - 1);
+    poster.post(proximity(1, 1, true));
+    QVERIFY(!sink.written.empty());
+    // Made once: a later notice of the node changes nothing.
+    QVERIFY(!poster.retry());
+    QCOMPARE(sink.created.size(), size_t(3));
+}
+
+// What the user reads in the alert: the node, and what keeps the driver
+// from it. These tests run as root, whom a node's mode does not stop; a
+// node that is no uinput device is refused at its first request then.
+void TestUinput::unusableNodeIsNamedWithItsAccess_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("expected"); // pattern; %1 the path, %2 owner and group
+
+    QTest::newRow("no node") << "none"
+                             << "^cannot open %1: No such file or directory \\(the uinput kernel module is not "
+                                "loaded\\)$";
+    QTest::newRow("fifo without permissions")
+        << "fifo" << "^cannot (open|create a virtual input device on) %1: [^(]+ \\(p--------- %2(; .+)?\\)$";
+    QTest::newRow("file without permissions")
+        << "file" << "^cannot (open|create a virtual input device on) %1: [^(]+ \\(---------- %2(; .+)?\\)$";
+}
+
+void TestUinput::unusableNodeIsNamedWithItsAccess()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString node = dir.filePath(QStringLiteral("uinput"));
+    const QByteArray path = QFile::encodeName(node);
+    if (kind == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(path.constData(), 0), 0);
+    else if (kind == QLatin1String("file"))
+        QVERIFY(QFile(node).open(QIODevice::WriteOnly));
+    if (kind != QLatin1String("none"))
+        QCOMPARE(::chmod(path.constData(), 0), 0);
+
+    UinputEventPoster poster(std::make_unique<LibevdevUinputSink>(node));
+    QString why;
+    QVERIFY(!poster.available(&why));
+    const QFileInfo info(node);
+    const QString pattern = QString(expected)
+                                .replace(QLatin1String("%1"), QRegularExpression::escape(node))
+                                .replace(QLatin1String("%2"),
+                                    QRegularExpression::escape(info.owner() + u' ' + info.group()));
+    QVERIFY2(QRegularExpression(pattern).match(why).hasMatch(), qPrintable(why));
 }
 
 void TestUinput::strokeReadBackFromTheKernel()
