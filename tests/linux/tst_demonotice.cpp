@@ -90,9 +90,11 @@ void TestDemoNotice::readableWithoutCompositor()
         QSKIP(qPrintable(why));
 
     // Tevra M's express key 8 undoes, with its notice; pressed every second,
-    // the notice stays up while the screen is read.
+    // the notice stays up while the screen is read. The script's display is
+    // the server's screen, as the demo's names one; the server's own stands.
     const QString key = store::devKeyFor(store::Model::TevraM);
-    QString script = QStringLiteral("languages en\nconnect k \"Tevra M\" page=0xFF0A product=\"Tevra M\"\n"
+    QString script = QStringLiteral("languages en\ndisplay 1 0 0 1280 800 main\n"
+                                    "connect k \"Tevra M\" page=0xFF0A product=\"Tevra M\"\n"
                                     "notify OVCFGDNotification {\"%1\": {\"c\": \"OVCFGBoardKey\", "
                                     "\"k\": \"OVCFGBoardKey8\", \"v\": 6}}\nwait 1\n")
                          .arg(key);
@@ -144,7 +146,10 @@ void TestDemoNotice::readableWithoutCompositor()
     }
     QVERIFY2(shown, qPrintable(lines.join(u'\n')));
     // The displays are the X server's, which says no compositor runs.
-    QVERIFY2(lines.filter(QStringLiteral("XRandR")).size() > 0, qPrintable(lines.join(u'\n')));
+    QVERIFY2(lines.filter(QStringLiteral("displays through XRandR")).size() == 1, qPrintable(lines.join(u'\n')));
+    QVERIFY2(lines.filter(QStringLiteral("cannot declare display 1: the displays are the display server's")).size()
+            == 1,
+        qPrintable(lines.join(u'\n')));
 
     // The notice on the screen: what changed in the band, 60 pixels high.
     QRect notice;
