@@ -174,6 +174,7 @@ void TestDemoNotice::readableWithoutCompositor()
             if (luminance(after.pixelColor(x, y)) < luminance(darkest))
                 darkest = after.pixelColor(x, y);
     const double ratio = contrast(box, darkest);
+    qInfo("notice text %s on %s: %.2f:1", qPrintable(darkest.name()), qPrintable(box.name()), ratio);
     QVERIFY2(ratio >= 4.5,
         qPrintable(QStringLiteral("text %1 on %2: %3:1").arg(darkest.name(), box.name()).arg(ratio)));
 }
