@@ -28,6 +28,14 @@ QPainterPath OVHUDWin::boxPath() const
     return box;
 }
 
+QColor OVHUDWin::opaqueBoxColor()
+{
+    // The notice's box at full alpha (white 0.9) gives its green text
+    // (35, 126, 91) a contrast of 4.0:1, under the 4.5:1 that text of its
+    // size needs; on white the text has 5.0:1.
+    return Qt::white;
+}
+
 void OVHUDWin::setTranslucent(bool translucent)
 {
     if (translucent == m_translucent)
@@ -58,9 +66,7 @@ void OVHUDWin::paintEvent(QPaintEvent *)
     if (!m_translucent) {
         // Every pixel inside the mask fully covered: a half-covered edge
         // pixel would show black.
-        QColor solid = m_box;
-        solid.setAlphaF(1);
-        painter.fillRect(rect(), solid);
+        painter.fillRect(rect(), opaqueBoxColor());
         return;
     }
     painter.setRenderHint(QPainter::Antialiasing);

@@ -21,12 +21,13 @@ public:
 
     // Where no compositing manager runs, the window system shows the
     // see-through pixels of a translucent window over black, and the light
-    // box turns dark grey under its dark text. Opaque, the box is drawn in
-    // its colour at full alpha and the window is cut to the box's rounded
+    // box turns dark grey under its dark text. Opaque, the box is drawn
+    // white (opaqueBoxColor) and the window is cut to the box's rounded
     // shape, so its corners still show what lies beneath. Translucent by
     // default; the owner says which before it shows the window.
     void setTranslucent(bool translucent);
     bool isTranslucent() const { return m_translucent; }
+    static QColor opaqueBoxColor();
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -349,6 +349,14 @@ void OVShortcutCell::flagsChanged(quint64 flags)
     m_delegate.redraw();
 }
 
+void OVShortcutCell::keyboardLost()
+{
+    // The required flags are in every filtered value: only more than them
+    // were held.
+    if (m_isEditing && (m_editingFlags & ~m_requiredFlags) != 0)
+        endRecording();
+}
+
 QRectF OVShortcutCell::removeButtonRectForFrame(QRectF frame, bool isEnabled) const
 {
     if (isEmpty() || !isEnabled)

@@ -121,6 +121,13 @@ public:
     // Keys: YES when the cell took the event.
     bool performKeyEquivalent(const CapturedKey &key, bool isFirstResponder, bool isEnabled);
     void flagsChanged(quint64 flags);
+    // The keyboard went to another program while recording (the desktop
+    // acted on a combination of its own, the focus moved): the release of
+    // the modifiers held then is never seen here. With modifiers held,
+    // recording ends as the snapback button ends it, so that the field
+    // shows its earlier combination (or its prompt), not half of one;
+    // without, recording goes on.
+    void keyboardLost();
 
     // The mouse, for a cell frame. Press: YES while the press is tracked
     // (it began on the button), until the release.

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "controls/kitstyle.h"
 #include "keyactions/keycapture.h"
 #include "keyactions/ovkeycodetransformer.h"
 #include "keyactions/ovshortcutcell.h"
@@ -436,9 +437,21 @@ bool OVShortcutEditor::event(QEvent *event)
 {
     switch (event->type()) {
     case QEvent::WindowActivate:
+        // Modifiers released while the keys went elsewhere (a desktop's
+        // grab that left the focus here) are released here too.
+        if (m_cell->isEditing())
+            m_cell->flagsChanged(currentModifierFlags());
+        updateKeyboardGrab();
+        break;
     case QEvent::WindowDeactivate:
         // Recording goes on while another window has the focus; the keyboard
-        // goes with the focus and comes back with it.
+        // goes with the focus and comes back with it. The focus gone from
+        // the application with modifiers held is a combination the desktop
+        // took (openbox's Super+D, a workspace switch): the field drops what
+        // it had of it. An alert of the application's own (a refusal) keeps
+        // the focus in the application and recording as it is.
+        if (!QGuiApplication::focusWindow())
+            m_cell->keyboardLost();
         updateKeyboardGrab();
         break;
     case QEvent::ShortcutOverride:
@@ -579,14 +592,14 @@ void OVShortcutEditor::paintEvent(QPaintEvent *)
     QPainter painter(this);
     m_cell->drawWithFrame(painter, rect(), isEnabled());
     if (hasFocus()) {
-        // The focus ring follows the capsule.
+        // The focus ring follows the capsule, in the green every control of
+        // the kit marks the keyboard focus with: the desktop's selection
+        // colour (a blue on most) is no colour of these windows.
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF ring = QRectF(rect()).adjusted(1, 1, -1, -1);
         QPainterPath path;
         path.addRoundedRect(ring, ring.height() / 2, ring.height() / 2);
-        QColor highlight = palette().color(QPalette::Highlight);
-        highlight.setAlphaF(0.8f);
-        painter.setPen(QPen(highlight, 2));
+        painter.setPen(QPen(controls::kLightGreen, 2));
         painter.drawPath(path);
     }
 }

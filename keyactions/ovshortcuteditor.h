@@ -85,6 +85,14 @@ struct BindingOptions
 // again when the window gets it back still recording. A copy of the cell
 // never holds it.
 //
+// Without it (the editors' setting) the desktop keeps its shortcuts while
+// the field records: a combination the desktop grabs acts there and never
+// reaches the field. When the focus leaves the application while modifiers
+// are held (the desktop took the key and showed the desktop, changed the
+// workspace ...), recording ends as the snapback button ends it: the field
+// shows its earlier combination, never the modifiers whose release went
+// elsewhere.
+//
 // With its "value" bound, every change of the combination is also set on
 // the bound object's property (see bind()).
 //

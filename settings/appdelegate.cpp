@@ -47,6 +47,10 @@ namespace {
 constexpr QLatin1String OVS_AD_NF("OVS_AD_NF");
 // The alert of an export that could not be written.
 constexpr QLatin1String OVS_AT_EX("OVS_AT_EX");
+// The question whether an export replaces the file of the name it gets.
+constexpr QLatin1String OVS_AT_RP("OVS_AT_RP");
+constexpr QLatin1String OVS_AT_RB("OVS_AT_RB");
+constexpr QLatin1String OVS_AT_CB("OVS_AT_CB");
 constexpr QLatin1String kExportSuffix("ovcfg");
 
 // The first-device sequence, seconds from the addition that left one device:
@@ -569,14 +573,13 @@ void AppDelegate::clickExport()
         // desktop's own dialog adds no extension before it asks. A name
         // without the extension (in any case) gets it here, as earlier
         // versions named their files, and may then stand for a file the
-        // panel never asked about. That one is offered in the panel again,
-        // which asks before it is replaced.
+        // panel never asked about: that one is asked about here. Not
+        // replaced, the panel comes back with the full name.
         const bool extended = chosen->endsWith(suffix, Qt::CaseInsensitive);
-        if (extended || !m_platform.files.exists(*chosen + suffix)) {
-            path = extended ? *chosen : *chosen + suffix;
+        path = extended ? *chosen : *chosen + suffix;
+        if (extended || !m_platform.files.exists(path) || askReplace(path))
             break;
-        }
-        const QFileInfo named(*chosen + suffix);
+        const QFileInfo named(path);
         options.directory = named.absolutePath();
         options.fileName = named.fileName();
     }
@@ -609,6 +612,16 @@ void AppDelegate::clickImport()
         return;
     }
     store->loadConfiguration(path, true);
+}
+
+bool AppDelegate::askReplace(const QString &path)
+{
+    OVAlert alert(m_platform.strings, QStringLiteral("OVAlert"), m_main->window());
+    alert.setModalRuns(&m_modalRuns);
+    alert.setInformativeText(
+        platform::formatText(m_platform.strings.text(OVS_AT_RP), { QFileInfo(path).fileName() }));
+    alert.setQuestion(m_platform.strings.text(OVS_AT_RB), m_platform.strings.text(OVS_AT_CB));
+    return alert.runModal();
 }
 
 void AppDelegate::showError(const QString &text)

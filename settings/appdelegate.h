@@ -150,6 +150,9 @@ private:
     void purgeParked();
     void terminate();
     void showError(const QString &text);
+    // Asks with the application's alert whether the export replaces the
+    // file at path; true to replace it.
+    bool askReplace(const QString &path);
 
     platform::Desktop &m_platform;
     // The modal runs of this application's alerts and editors.

@@ -46,15 +46,15 @@ OVAlert::OVAlert(const platform::Strings &strings, const QString &windowNibName,
     m_okButton->setDefault(true);
     connect(m_okButton, &QPushButton::clicked, this, &OVAlert::clickOK);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(m_okButton);
+    m_buttons = new QHBoxLayout;
+    m_buttons->addStretch(1);
+    m_buttons->addWidget(m_okButton);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 18, 20, 16);
     layout->setSpacing(10);
     layout->addWidget(m_ibTTF);
     layout->addWidget(m_ibITF);
-    layout->addLayout(buttons);
+    layout->addLayout(m_buttons);
     setFixedWidth(kAlertWidth);
 }
 
@@ -74,14 +74,28 @@ QString OVAlert::titleText() const
     return m_ibTTF->text();
 }
 
-void OVAlert::runModal()
+void OVAlert::setQuestion(const QString &okTitle, const QString &cancelTitle)
+{
+    m_okButton->setText(okTitle);
+    if (!m_cancelButton) {
+        m_cancelButton = new QPushButton(this);
+        m_cancelButton->setObjectName(QStringLiteral("ibCancel"));
+        connect(m_cancelButton, &QPushButton::clicked, this, &OVAlert::clickCancel);
+        m_buttons->insertWidget(1, m_cancelButton);
+    }
+    m_cancelButton->setText(cancelTitle);
+}
+
+bool OVAlert::runModal()
 {
     m_ovSheet = false;
+    m_answeredOK = false;
     setWindowModality(Qt::ApplicationModal);
     const ModalRuns::Scope modal(m_modalRuns);
     m_running = true;
     exec();
     m_running = false;
+    return m_answeredOK;
 }
 
 void OVAlert::runModalSheetForWindow(QWidget *window)
@@ -96,9 +110,19 @@ void OVAlert::runModalSheetForWindow(QWidget *window)
 
 void OVAlert::clickOK()
 {
+    m_answeredOK = true;
     // A sheet only needs to go; a modal run is stopped first.
     if (!m_ovSheet && m_running)
         done(QDialog::Accepted);
+    hide();
+    emit finishedAlert();
+}
+
+void OVAlert::clickCancel()
+{
+    m_answeredOK = false;
+    if (!m_ovSheet && m_running)
+        done(QDialog::Rejected);
     hide();
     emit finishedAlert();
 }
@@ -116,7 +140,10 @@ store::OVPublicObject::ErrorPresenter OVAlert::storeErrorPresenter(
 
 void OVAlert::reject()
 {
-    clickOK();
+    if (m_cancelButton)
+        clickCancel();
+    else
+        clickOK();
 }
 
 } // namespace settings

@@ -5,6 +5,7 @@
 
 #include "store/ovpublicobject.h"
 
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 
@@ -18,9 +19,11 @@ namespace settings {
 using ModalRuns = platform::ModalRuns;
 
 // The settings application's own alert: a fixed title line, an informative
-// text and an OK button, run application-modally or as a sheet on another
-// window. Each use creates a new alert. The store's import errors, the
-// hot-key pane's and the per-application windows' refusals use it.
+// text and an OK button (with a question, a Cancel button beside it), run
+// application-modally or as a sheet on another window. Each use creates a
+// new alert. The store's import errors, the hot-key pane's and the
+// per-application windows' refusals and the export's question whether to
+// replace a file use it.
 class OVAlert : public QDialog
 {
     Q_OBJECT
@@ -36,11 +39,18 @@ public:
     QString informativeText() const;
     QString titleText() const;
 
-    // Application-modal; returns when OK is pressed. The run counts among the
-    // modal runs of `runs` (the settings delegate's) while it spins.
+    // Makes the alert a question: OK is titled `okTitle`, and a Cancel
+    // button titled `cancelTitle` stands beside it. Escape and the close box
+    // then answer Cancel.
+    void setQuestion(const QString &okTitle, const QString &cancelTitle);
+    QPushButton *cancelButton() const { return m_cancelButton; }
+
+    // Application-modal; returns when a button is pressed, true for OK. A
+    // run ended from outside answers false. The run counts among the modal
+    // runs of `runs` (the settings delegate's) while it spins.
     void setModalRuns(ModalRuns *runs) { m_modalRuns = runs; }
     ModalRuns *modalRuns() const { return m_modalRuns; }
-    void runModal();
+    bool runModal();
     // Shows the alert as a sheet on window and returns at once; the window
     // stays blocked until OK.
     void runModalSheetForWindow(QWidget *window);
@@ -49,6 +59,8 @@ public:
     // The OK button's action: ends the sheet or the modal run, then orders
     // the window out.
     void clickOK();
+    // The Cancel button's action, as OK's with the other answer.
+    void clickCancel();
 
     // How the settings application's stores show an import error: an alert
     // with the error's text over parent (if it still exists), run modally
@@ -65,15 +77,18 @@ signals:
     void finishedAlert();
 
 protected:
-    // Escape and the window's close box end the alert like OK, so a modal
-    // run always has a way out.
+    // Escape and the window's close box end the alert like OK (like Cancel
+    // in a question), so a modal run always has a way out.
     void reject() override;
 
 private:
     QLabel *m_ibTTF = nullptr;
     QLabel *m_ibITF = nullptr;
     QPushButton *m_okButton = nullptr;
+    QPushButton *m_cancelButton = nullptr;
+    QHBoxLayout *m_buttons = nullptr;
     bool m_ovSheet = false;
+    bool m_answeredOK = false;
     ModalRuns *m_modalRuns = nullptr;
     bool m_running = false;
 };

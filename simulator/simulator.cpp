@@ -44,7 +44,8 @@ Simulator::Simulator(SimOutput &out, const QString &dataFolder, const RealTimeSe
         m_services = *realTime;
         platform::Platform &sim = m_sim.platform();
         m_realPlatform.reset(new platform::Platform { { *m_services.runLoop, sim.local, *m_services.distributed,
-                                                           sim.displays, sim.workspace, sim.defaults, sim.strings,
+                                                           m_services.displays ? *m_services.displays : sim.displays,
+                                                           sim.workspace, sim.defaults, sim.strings,
                                                            sim.alerts, sim.filePanels, sim.keyboard, sim.files, sim.modalRuns,
                                                            sim.dataFolder, sim.bundleId },
             sim.hid, sim.usb, sim.poster, sim.modifierTap });
@@ -326,9 +327,18 @@ double Simulator::execute(const Command &c)
 {
     switch (c.kind) {
     case CommandKind::Display:
-        m_sim.displays.setDisplay(c.display);
+        if (m_services.displays)
+            scriptLog(c, QStringLiteral("cannot declare display %1: the displays are the display server's")
+                             .arg(c.display.id));
+        else
+            m_sim.displays.setDisplay(c.display);
         break;
     case CommandKind::Undisplay: {
+        if (m_services.displays) {
+            scriptLog(c, QStringLiteral("cannot remove display %1: the displays are the display server's")
+                             .arg(c.display.id));
+            break;
+        }
         const auto displays = m_sim.displays.displays();
         const bool known = std::any_of(displays.cbegin(), displays.cend(),
             [&](const platform::DisplayInfo &d) { return d.id == c.display.id; });
@@ -411,7 +421,10 @@ double Simulator::execute(const Command &c)
         m_sim.strings = platform::StringTable(c.languages);
         break;
     case CommandKind::Pointer:
-        m_sim.displays.setPointer(c.point);
+        if (m_services.displays)
+            scriptLog(c, QStringLiteral("cannot move the pointer: it is the display server's"));
+        else
+            m_sim.displays.setPointer(c.point);
         break;
     case CommandKind::Alert:
         m_sim.alerts.queueAnswer(c.button, c.heldOpen);

@@ -34,6 +34,10 @@ struct RealTimeServices
     // The desktop's front application ("front window"): the X server's
     // active window, as the Linux driver takes it.
     std::function<platform::FrontApplication()> activeWindow;
+    // The display server's displays (its screens, the pointer, whether a
+    // compositing manager runs), read as the Linux driver reads them, where
+    // the driver's windows are shown on one; null: the script's.
+    platform::Displays *displays = nullptr;
 };
 
 // Runs the whole driver against a script on the simulated platform and

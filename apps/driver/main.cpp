@@ -6,6 +6,7 @@
 #include <optional>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
@@ -169,6 +170,17 @@ int runSimDevices(const Arguments &args, driverapp::SimOutput &out, QApplication
     // its front application is the X server's active window ("front window").
     platform::native::LinuxWorkspace busName{QLatin1String(platform::kDriverBundleId)};
     services.activeWindow = [&busName] { return busName.frontApplication(); };
+    // On a display server the notice and panels are shown there: what it
+    // can tell (its screens, whether a compositing manager blends the
+    // translucent notice) is taken from it, not from the script.
+    std::unique_ptr<platform::Displays> serverDisplays;
+    if (QGuiApplication::platformName() == QLatin1String("xcb")
+        || platform::native::isWaylandPlatform(QGuiApplication::platformName())) {
+        QString note;
+        serverDisplays = platform::native::createDesktopDisplays(&note);
+        services.displays = serverDisplays.get();
+        qCInfo(lcDriverApp, "%s", qPrintable(note));
+    }
     driverapp::Simulator simulator(out, args.dataFolder, &services);
     busName.setQuitHandler([&simulator] { simulator.terminate(QStringLiteral("quit request")); });
     simulator.setScript(*lines);

@@ -202,12 +202,14 @@ void TestHudRender::withoutCompositor()
     const QColor expected = compositing
         ? QColor::fromRgbF(box.redF() * a + beneath.redF() * (1 - a), box.greenF() * a + beneath.greenF() * (1 - a),
             box.blueF() * a + beneath.blueF() * (1 - a))
-        : QColor::fromRgbF(box.redF(), box.greenF(), box.blueF());
+        : driver::OVHUDWin::opaqueBoxColor();
     QVERIFY2(qAbs(got.red() - expected.red()) <= 3 && qAbs(got.green() - expected.green()) <= 3
             && qAbs(got.blue() - expected.blue()) <= 3,
         qPrintable(got.name() + QLatin1String(" is not ") + expected.name()));
-    // The green text reads on the box as shown.
-    QVERIFY2(contrast(got, QColor(35, 126, 91)) > 3, qPrintable(QString::number(contrast(got, QColor(35, 126, 91)))));
+    // The green text reads on the box as shown: without a compositor at the
+    // 4.5:1 that text of its size needs.
+    const double textContrast = contrast(got, QColor(35, 126, 91));
+    QVERIFY2(textContrast > (compositing ? 3 : 4.5), qPrintable(QString::number(textContrast)));
     // Without a compositor the window is cut to the rounded box: its very
     // corner is not the window's, the box's middle is.
     QCOMPARE(window->mask().isEmpty(), compositing);

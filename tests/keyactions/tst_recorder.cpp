@@ -15,7 +15,9 @@
 
 #include "keyactions/ovkeycodetransformer.h"
 #include "keyactions/ovshortcutcell.h"
+#include "controls/kitstyle.h"
 #include "keyactions/ovshortcuteditor.h"
+#include "keyactions/sesharedimageprovider.h"
 #include "keyactions/valuetransformer.h"
 #include "platform/sim/simdesktop.h"
 #include "platform/sim/simrecorders.h"
@@ -50,14 +52,22 @@ QString rendersFolder()
     return dir.filePath(QStringLiteral("renders"));
 }
 
-// The recorder at twice its size on the window's grey, saved as
-// recorder-<name>.png.
-QImage render(QWidget &recorder, const QString &name)
+// The recorder on the window's grey at `ratio` device pixels per point.
+QImage renderAt(QWidget &recorder, int ratio)
 {
-    QImage image(recorder.size() * 2, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(2);
+    QImage image(recorder.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
     image.fill(QColor(236, 236, 236));
     recorder.render(&image);
+    return image;
+}
+
+// The recorder at twice its size, saved as recorder-<name>.png, and as a
+// screen of one pixel per point shows it, recorder-<name>-1x.png.
+QImage render(QWidget &recorder, const QString &name)
+{
+    renderAt(recorder, 1).save(rendersFolder() + QStringLiteral("/recorder-%1-1x.png").arg(name));
+    const QImage image = renderAt(recorder, 2);
     image.save(rendersFolder() + QStringLiteral("/recorder-%1.png").arg(name));
     return image;
 }
@@ -185,10 +195,13 @@ private slots:
     void applicationShortcutIsRefusedNotRun();
     void buttons();
     void focusLossKeepsTheCombination();
+    void keyboardLost_data();
+    void keyboardLost();
     void autosave();
     void valueAndSize();
     void accessibility();
     void renders();
+    void focusRing();
     void transitions_data();
     void transitions();
     void slideFrames();
@@ -420,6 +433,57 @@ void TestRecorder::focusLossKeepsTheCombination()
     QVERIFY(pane.next.hasFocus());
 }
 
+void TestRecorder::keyboardLost_data()
+{
+    using Keys = QList<std::pair<QEvent::Type, int>>;
+    QTest::addColumn<Keys>("keys"); // modifier keys pressed and released before the keyboard goes
+    QTest::addColumn<bool>("editing"); // after it went
+    QTest::addColumn<QString>("shown");
+    const QString prompt = QStringLiteral("Type shortcut");
+    QTest::newRow("Super held: the earlier combination")
+        << Keys { { QEvent::KeyPress, Qt::Key_Meta } } << false << "Ctrl+S";
+    QTest::newRow("Ctrl and Alt held: the earlier combination")
+        << Keys { { QEvent::KeyPress, Qt::Key_Control }, { QEvent::KeyPress, Qt::Key_Alt } } << false << "Ctrl+S";
+    QTest::newRow("nothing held: recording goes on") << Keys {} << true << prompt;
+    QTest::newRow("Shift released before: recording goes on")
+        << Keys { { QEvent::KeyPress, Qt::Key_Shift }, { QEvent::KeyRelease, Qt::Key_Shift } } << true << prompt;
+}
+
+// The keyboard gone to another program while recording (the desktop acted
+// on a combination of its own): with modifiers held the field shows its
+// earlier combination, not half of the one typed, and the next recording
+// takes a combination as ever.
+void TestRecorder::keyboardLost()
+{
+    using Keys = QList<std::pair<QEvent::Type, int>>;
+    QFETCH(Keys, keys);
+    QFETCH(bool, editing);
+    QFETCH(QString, shown);
+
+    Pane pane;
+    QSignalSpy changes(pane.recorder, &OVShortcutEditor::shortcutEditorKeyComboDidChange);
+    QVERIFY(pane.start());
+    Qt::KeyboardModifiers held;
+    for (const auto &[type, key] : keys) {
+        const Qt::KeyboardModifier modifier = key == Qt::Key_Meta ? Qt::MetaModifier
+            : key == Qt::Key_Control                             ? Qt::ControlModifier
+            : key == Qt::Key_Alt                                 ? Qt::AltModifier
+                                                                 : Qt::ShiftModifier;
+        sendKey(pane.recorder, type, Qt::Key(key), held);
+        held.setFlag(modifier, type == QEvent::KeyPress);
+    }
+    pane.recorder->cell().keyboardLost();
+    QCOMPARE(pane.recorder->isEditing(), editing);
+    QCOMPARE(pane.recorder->shownText(), shown);
+    QCOMPARE(changes.count(), 0);
+    QCOMPARE(pane.recorder->keyCombo(), (KeyCombo { kCommand, 1 }));
+
+    if (!editing)
+        QVERIFY(pane.start());
+    QTest::keyClick(pane.recorder, Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(pane.recorder->keyComboString(), std::optional<QString>(QStringLiteral("Ctrl+Shift+K")));
+}
+
 // With a name, every change is saved under "ShortcutEditor <name>" and a
 // recorder given that name shows it.
 void TestRecorder::autosave()
@@ -559,6 +623,65 @@ void TestRecorder::renders()
     recorder.setEnabled(false);
     const QImage disabled = render(QStringLiteral("disabled"));
     QCOMPARE(darkPixels(disabled, buttonArea, 220), 0);
+}
+
+// The focus ring is the kit's green, as every control of these windows
+// marks the keyboard focus, and lies clear of the snapback arrow and its
+// shadow at the field's right end: the arrow shows whole with the focus as
+// without it.
+void TestRecorder::focusRing()
+{
+    Pane pane;
+    OVShortcutEditor &recorder = *pane.recorder;
+    recorder.setFixedWidth(200);
+    QVERIFY(pane.start());
+    QVERIFY(recorder.hasFocus());
+    const QImage focused = render(recorder, QStringLiteral("recording-focused"));
+    QCOMPARE(focused.pixelColor(100 * 2, 1 * 2), controls::kLightGreen);
+
+    // The arrow's pixels: where its image (two pixels a point) is not clear,
+    // at the origin the field draws it (its frame inset by half a point).
+    const QImage arrow = SESharedImageProvider::supportingImageWithName(QStringLiteral("SESnapback"));
+    const QPointF origin = OVShortcutCell::snapbackRectForFrame(QRectF(recorder.rect()).adjusted(0.5, 0.5, -0.5, -0.5))
+                               .topLeft()
+        - QPointF(0.5, 0);
+    pane.next.setFocus();
+    QVERIFY(!recorder.hasFocus());
+    recorder.cell().startEditingTransition();
+    QVERIFY(recorder.isEditing());
+    const QImage unfocused = renderAt(recorder, 2);
+    // On a screen of one pixel a point, four pixels of the image make one.
+    const QImage onScreen = renderAt(recorder, 1);
+    auto solidWhite = [&arrow](int x, int y) {
+        const QRgb p = arrow.pixel(x, y);
+        return qAlpha(p) == 255 && qGray(p) == 255;
+    };
+    int compared = 0;
+    int body = 0;
+    for (int y = 0; y < arrow.height(); ++y) {
+        for (int x = 0; x < arrow.width(); ++x) {
+            if (qAlpha(arrow.pixel(x, y)) == 0)
+                continue;
+            const QPoint at = (origin * 2).toPoint() + QPoint(x, y);
+            QVERIFY2(focused.pixel(at) == unfocused.pixel(at),
+                qPrintable(QStringLiteral("the ring covers the arrow at %1, %2").arg(at.x()).arg(at.y())));
+            ++compared;
+            // Its white body is white on the field, nothing of it cut off.
+            if (solidWhite(x, y)) {
+                QVERIFY2(qGray(focused.pixel(at)) >= 250,
+                    qPrintable(QStringLiteral("the arrow is cut at %1, %2").arg(at.x()).arg(at.y())));
+                ++body;
+            }
+            if (x % 2 == 0 && y % 2 == 0 && x + 1 < arrow.width() && y + 1 < arrow.height() && solidWhite(x, y)
+                && solidWhite(x + 1, y) && solidWhite(x, y + 1) && solidWhite(x + 1, y + 1)) {
+                const QPoint small = at / 2;
+                QVERIFY2(qGray(onScreen.pixel(small)) >= 245,
+                    qPrintable(QStringLiteral("the arrow is cut at %1, %2 on screen").arg(small.x()).arg(small.y())));
+            }
+        }
+    }
+    QVERIFY(compared > 100);
+    QVERIFY(body > 50);
 }
 
 // The slide between the layers runs only with animates and style 1: 11

@@ -1,3 +1,5 @@
+#include <fnmatch.h>
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
@@ -53,6 +55,10 @@ private slots:
     void filePanels();
     void folderNameIsNoFileName_data();
     void folderNameIsNoFileName();
+    void nameFilterTakesAnyCase_data();
+    void nameFilterTakesAnyCase();
+    void panelTitles_data();
+    void panelTitles();
 };
 
 void TestAlerts::alertAnswersThePressedButton_data()
@@ -182,7 +188,7 @@ void TestAlerts::filePanels()
     QCOMPARE(questions, QStringList());
     QCOMPARE(title, QStringLiteral("Export"));
     QCOMPARE(directory, dir.path());
-    QCOMPARE(filters, QStringList{QStringLiteral("*.plist")});
+    QCOMPARE(filters, QStringList{QStringLiteral("*.[pP][lL][iI][sS][tT]")});
     QVERIFY(modal);
     QVERIFY(readOnly);
     QCOMPARE(mode, save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -217,6 +223,70 @@ void TestAlerts::folderNameIsNoFileName()
     QtFilePanels panels;
     QCOMPARE(save ? panels.saveFile(options) : panels.openFile(options), std::nullopt);
     QCOMPARE(offered, QString());
+}
+
+void TestAlerts::nameFilterTakesAnyCase_data()
+{
+    QTest::addColumn<QStringList>("suffixes");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("listed");
+
+    const QStringList settings{QStringLiteral("ovcfg")};
+    QTest::newRow("as exported") << settings << "mine.ovcfg" << true;
+    QTest::newRow("in capitals") << settings << "CAPS.OVCFG" << true;
+    QTest::newRow("in mixed case") << settings << "Mine.OvCfg" << true;
+    QTest::newRow("another suffix") << settings << "mine.ovcfg.bak" << false;
+    QTest::newRow("a shorter suffix") << settings << "mine.ovcf" << false;
+    QTest::newRow("no suffix") << settings << "ovcfg" << false;
+    const QStringList firmware{QStringLiteral("bin"), QStringLiteral("hex2")};
+    QTest::newRow("firmware in capitals") << firmware << "FW.BIN" << true;
+    QTest::newRow("a digit in the suffix") << firmware << "fw.HEX2" << true;
+}
+
+// The filter as a desktop's dialog receives it: GTK's splits it at spaces
+// and matches each pattern case-sensitively, as fnmatch does.
+void TestAlerts::nameFilterTakesAnyCase()
+{
+    QFETCH(QStringList, suffixes);
+    QFETCH(QString, name);
+    QFETCH(bool, listed);
+
+    const QStringList patterns = native::filePanelNameFilter(suffixes).split(u' ');
+    QCOMPARE(patterns.size(), suffixes.size());
+    bool matched = false;
+    for (const QString &pattern : patterns)
+        matched = matched || fnmatch(qPrintable(pattern), qPrintable(name), 0) == 0;
+    QCOMPARE(matched, listed);
+}
+
+void TestAlerts::panelTitles_data()
+{
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<bool>("save");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("export") << "" << true << "Save As";
+    QTest::newRow("import, firmware file") << "" << false << "Open";
+    QTest::newRow("a title of its own") << "Choose an application" << false << "Choose an application";
+}
+
+// A desktop's own dialog opens with the title Qt's dialog shows.
+void TestAlerts::panelTitles()
+{
+    QFETCH(QString, given);
+    QFETCH(bool, save);
+    QFETCH(QString, shown);
+
+    FilePanelOptions options;
+    options.title = given;
+    QCOMPARE(native::filePanelTitle(options, save), shown);
+    QString title;
+    whenShown<QFileDialog>([&](QFileDialog *dialog) {
+        title = dialog->windowTitle();
+        dialog->reject();
+    });
+    QtFilePanels panels;
+    QCOMPARE(save ? panels.saveFile(options) : panels.openFile(options), std::nullopt);
+    QCOMPARE(title, shown);
 }
 
 QTEST_MAIN(TestAlerts)

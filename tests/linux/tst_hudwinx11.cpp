@@ -4,39 +4,16 @@
 // light colour under the text rather than dark grey, and the desktop at its
 // corners. Skipped without Xvfb or Qt's xcb platform plugin.
 
-#include <cstdlib>
-#include <memory>
-
 #include <QApplication>
 #include <QDir>
 #include <QTest>
 
-#include <xcb/xcb.h>
-
 #include "driver/ovhudwin.h"
 #include "platform/linux/xrandrdisplays.h"
+#include "x11screen.h"
 #include "xvfbserver.h"
 
 namespace {
-
-// What the screen shows in a rectangle of the root window: without a
-// compositor the server draws every window straight into it.
-QImage screenPixels(const QByteArray &display, const QRect &r)
-{
-    xcb_connection_t *c = xcb_connect(display.constData(), nullptr);
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    const std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> reply(
-        xcb_get_image_reply(c,
-            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root, int16_t(r.x()), int16_t(r.y()), uint16_t(r.width()),
-                uint16_t(r.height()), ~0u),
-            nullptr),
-        &std::free);
-    QImage image;
-    if (reply && reply->depth == 24 && xcb_get_image_data_length(reply.get()) == r.width() * r.height() * 4)
-        image = QImage(xcb_get_image_data(reply.get()), r.width(), r.height(), QImage::Format_RGB32).copy();
-    xcb_disconnect(c);
-    return image;
-}
 
 bool near(const QColor &a, const QColor &b)
 {
@@ -83,7 +60,7 @@ void TestHudWinX11::opaqueWithoutCompositor()
     window.setGeometry(place);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    const QColor box(230, 230, 230);
+    const QColor box = driver::OVHUDWin::opaqueBoxColor();
     QTRY_VERIFY(near(screenPixels(m_display, place).pixelColor(place.width() / 2, place.height() / 2), box));
     const QImage shown = screenPixels(m_display, place);
     const QString folder = qEnvironmentVariable("OV_BUILD_DIR", QDir::tempPath()) + QLatin1String("/renders");

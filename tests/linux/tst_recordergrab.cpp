@@ -11,19 +11,13 @@
 
 #include <QApplication>
 #include <QTest>
-#include <QVBoxLayout>
 
 #include <xcb/xcb.h>
 #include <xcb/xcbext.h>
 
-#include "keyactions/ovkeycodetransformer.h"
 #include "keyactions/ovshortcutcell.h"
 #include "keyactions/ovshortcuteditor.h"
-#include "platform/linux/xkbkeyboard.h"
-#include "platform/sim/simdesktop.h"
-#include "platform/sim/simrecorders.h"
-#include "platform/sim/simrunloop.h"
-#include "platform/stringtable.h"
+#include "recorderwindow.h"
 #include "xvfbserver.h"
 
 using namespace keyactions;
@@ -137,42 +131,16 @@ struct OtherClient
 
 // A shown, active window with one recorder in the editors' setting, and
 // the combinations it was asked about.
-struct GrabPane
+struct GrabPane : RecorderWindow
 {
     GrabPane()
-        : transformer(keyboard, english)
     {
-        auto *layout = new QVBoxLayout(&window);
-        recorder = new OVShortcutEditor(transformer, runLoop, defaults, alerts, &window);
-        recorder->setStyle(1);
-        recorder->setAllowsKeyOnly(true, false);
-        layout->addWidget(recorder);
         QObject::connect(recorder, &OVShortcutEditor::shortcutEditorIsKeyCodeAndFlagsTaken,
             [this](OVShortcutEditor *, qint64 keyCode, quint64 flags, bool *, QString *) {
                 asked.append({ keyCode, flags });
             });
     }
 
-    bool show()
-    {
-        window.show();
-        if (!QTest::qWaitForWindowExposed(&window))
-            return false;
-        window.activateWindow();
-        if (!QTest::qWaitFor([this] { return window.isActiveWindow(); }))
-            return false;
-        recorder->setFocus();
-        return true;
-    }
-
-    platform::native::XkbKeyboard keyboard;
-    const platform::StringTable english { { QStringLiteral("en") } };
-    const OVKeyCodeTransformer transformer;
-    platform::sim::SimRunLoop runLoop;
-    platform::sim::MemoryUserDefaults defaults;
-    platform::sim::ScriptedAlerts alerts;
-    QWidget window;
-    OVShortcutEditor *recorder = nullptr;
     QList<std::pair<qint64, quint64>> asked;
 };
 

@@ -1,6 +1,7 @@
 #include "support_alertcatcher.h"
 
 #include <QApplication>
+#include <QPushButton>
 
 #include "settings/modalruns.h"
 #include "settings/ovalert.h"
@@ -15,9 +16,13 @@ AlertCatcher::AlertCatcher()
             return;
         if (!renderTo.isEmpty() && seen.isEmpty())
             alert->grab().save(renderTo);
+        const bool question = alert->cancelButton() != nullptr;
         seen.append(Seen { alert->titleText(), alert->informativeText(),
-            alert->modalRuns() ? alert->modalRuns()->depth() : 0 });
-        alert->clickOK();
+            alert->modalRuns() ? alert->modalRuns()->depth() : 0, question });
+        if (question && answerCancel)
+            alert->cancelButton()->click();
+        else
+            alert->okButton()->click();
     });
     m_poll.start();
 }

@@ -13,6 +13,7 @@
 #include "platform/plist.h"
 #include "platform/sim/simplatform.h"
 #include "platform/stringtable.h"
+#include "platform/strings.h"
 #include "platform/workspace.h"
 #include "settings/appdelegate.h"
 #include "settings/mainwindowctrl.h"
@@ -521,32 +522,39 @@ void TestAppDelegate::exportReplacesOnlyWhatThePanelAsked_data()
 {
     QTest::addColumn<QStringList>("answers"); // of the panels in turn; empty: cancelled
     QTest::addColumn<QString>("existing"); // a file there before
+    QTest::addColumn<QString>("asked"); // the file the application asks about; empty: none
+    QTest::addColumn<bool>("replace"); // the answer to that question
     QTest::addColumn<QString>("exported"); // the file that gets the export; empty: none
     QTest::addColumn<QString>("suggested"); // the second panel's name; empty: no second panel
 
     // The panel's own question was about the name it answered.
     QTest::newRow("replace the name the panel answered")
-        << QStringList { "mine.ovcfg" } << "mine.ovcfg" << "mine.ovcfg" << "";
+        << QStringList { "mine.ovcfg" } << "mine.ovcfg" << "" << false << "mine.ovcfg" << "";
     QTest::newRow("another suffix, nothing of the full name")
-        << QStringList { "mine.v2" } << "" << "mine.v2.ovcfg" << "";
-    // The panel asked about "mine.v2" at most; the full name is offered again.
-    QTest::newRow("another suffix over an export, confirmed")
-        << QStringList { "mine.v2", "mine.v2.ovcfg" } << "mine.v2.ovcfg" << "mine.v2.ovcfg" << "mine.v2.ovcfg";
-    QTest::newRow("another suffix over an export, cancelled")
-        << QStringList { "mine.v2", "" } << "mine.v2.ovcfg" << "" << "mine.v2.ovcfg";
-    QTest::newRow("another suffix over an export, another name")
-        << QStringList { "mine.v2", "yours.ovcfg" } << "mine.v2.ovcfg" << "yours.ovcfg" << "mine.v2.ovcfg";
+        << QStringList { "mine.v2" } << "" << "" << false << "mine.v2.ovcfg" << "";
+    // The panel asked about "mine.v2" at most: the application asks about
+    // the full name, and without a yes the panel comes back with it.
+    QTest::newRow("another suffix over an export, replaced")
+        << QStringList { "mine.v2" } << "mine.v2.ovcfg" << "mine.v2.ovcfg" << true << "mine.v2.ovcfg" << "";
+    QTest::newRow("another suffix over an export, kept, cancelled")
+        << QStringList { "mine.v2", "" } << "mine.v2.ovcfg" << "mine.v2.ovcfg" << false << ""
+        << "mine.v2.ovcfg";
+    QTest::newRow("another suffix over an export, kept, another name")
+        << QStringList { "mine.v2", "yours.ovcfg" } << "mine.v2.ovcfg" << "mine.v2.ovcfg" << false
+        << "yours.ovcfg" << "mine.v2.ovcfg";
     // The extension in any case is the extension.
     QTest::newRow("the extension in capitals")
-        << QStringList { "MINE.OVCFG" } << "MINE.OVCFG" << "MINE.OVCFG" << "";
+        << QStringList { "MINE.OVCFG" } << "MINE.OVCFG" << "" << false << "MINE.OVCFG" << "";
     QTest::newRow("the extension in mixed case, nothing there")
-        << QStringList { "mine.OvCfg" } << "" << "mine.OvCfg" << "";
+        << QStringList { "mine.OvCfg" } << "" << "" << false << "mine.OvCfg" << "";
 }
 
 void TestAppDelegate::exportReplacesOnlyWhatThePanelAsked()
 {
     QFETCH(QStringList, answers);
     QFETCH(QString, existing);
+    QFETCH(QString, asked);
+    QFETCH(bool, replace);
     QFETCH(QString, exported);
     QFETCH(QString, suggested);
 
@@ -561,6 +569,8 @@ void TestAppDelegate::exportReplacesOnlyWhatThePanelAsked()
     app.startWith({ keyOf(Model::TevraM) });
     for (const QString &answer : answers)
         app.sim.filePanels.queueAnswer(answer.isEmpty() ? std::nullopt : std::optional(folder.filePath(answer)));
+    AlertCatcher catcher;
+    catcher.answerCancel = !replace;
     app.delegate->mainWindow().clickExport();
 
     const QList<platform::FilePanelOptions> &shown = app.sim.filePanels.shown();
@@ -569,6 +579,12 @@ void TestAppDelegate::exportReplacesOnlyWhatThePanelAsked()
     if (!suggested.isEmpty()) {
         QCOMPARE(shown.last().fileName, suggested);
         QCOMPARE(QDir(shown.last().directory), QDir(folder.path()));
+    }
+    QCOMPARE(catcher.seen.size(), asked.isEmpty() ? 0 : 1);
+    if (!asked.isEmpty()) {
+        QVERIFY(catcher.seen.first().question);
+        QCOMPARE(catcher.seen.first().text,
+            platform::formatText(app.sim.strings.text(QStringLiteral("OVS_AT_RP")), { asked }));
     }
     QStringList files { existing, exported };
     files.removeAll(QString());

@@ -28,6 +28,8 @@ private slots:
     void modalRunWaitsForOK();
     void escapeEndsModalRun();
     void sheetReturnsAtOnce();
+    void questionAnswers_data();
+    void questionAnswers();
 };
 
 void TestOVAlert::informativeText_data()
@@ -120,6 +122,48 @@ void TestOVAlert::sheetReturnsAtOnce()
     QVERIFY(!alert->isVisible());
     QVERIFY(QApplication::activeModalWidget() == nullptr);
     delete alert;
+}
+
+void TestOVAlert::questionAnswers_data()
+{
+    QTest::addColumn<bool>("question");
+    QTest::addColumn<QString>("press"); // a button's object name, or "Escape"
+    QTest::addColumn<bool>("answer");
+    QTest::newRow("question, OK") << true << "ibOK" << true;
+    QTest::newRow("question, Cancel") << true << "ibCancel" << false;
+    QTest::newRow("question, Escape") << true << "Escape" << false;
+    QTest::newRow("alert, Escape is OK") << false << "Escape" << true;
+}
+
+void TestOVAlert::questionAnswers()
+{
+    QFETCH(bool, question);
+    QFETCH(QString, press);
+    QFETCH(bool, answer);
+
+    const platform::StringTable strings = englishStrings();
+    OVAlert alert(strings);
+    if (question)
+        alert.setQuestion(QStringLiteral("Replace"), QStringLiteral("Cancel"));
+    QCOMPARE(alert.cancelButton() != nullptr, question);
+    if (question) {
+        QCOMPARE(alert.okButton()->text(), QStringLiteral("Replace"));
+        QCOMPARE(alert.cancelButton()->text(), QStringLiteral("Cancel"));
+    }
+    QTimer::singleShot(20, &alert, [&] {
+        if (press == QLatin1String("Escape"))
+            QTest::keyClick(&alert, Qt::Key_Escape);
+        else
+            alert.findChild<QPushButton *>(press)->click();
+    });
+    bool guardFired = false;
+    QTimer::singleShot(5000, &alert, [&] {
+        guardFired = true;
+        alert.clickOK();
+    });
+    QCOMPARE(alert.runModal(), answer);
+    QVERIFY(!guardFired);
+    QVERIFY(!alert.isVisible());
 }
 
 QTEST_MAIN(TestOVAlert)
