@@ -2,13 +2,15 @@
 // opening it (every entry of the applications folders read, filtered as the
 // desktop's menus filter them, and listed), and narrowing the list at each
 // letter typed into its search field (title, generic name, keywords and
-// program of every entry). The Time column is per opening and per letter.
+// program of every entry). The Time column is per opening and per letter
+// typed.
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QListWidget>
 #include <QTemporaryDir>
 
 #include "keyactions/appchooser.h"
@@ -76,6 +78,9 @@ struct Chooser
     platform::sim::SimPlatform sim { bus, QLatin1String(platform::kSettingBundleId) };
     keyactions::OVKeyCodeTransformer transformer { sim.keyboard, sim.strings };
     keyactions::EditorContext context { &sim.platform(), &transformer, {} };
+
+    // A German desktop: the translated names and keywords are searched.
+    Chooser() { sim.defaults.setPreferredLanguages({ QStringLiteral("de-DE") }); }
 };
 
 void openChooser(benchmark::State &bench)
@@ -104,7 +109,11 @@ void typeSearch(benchmark::State &bench)
         at = at % typed.size() + 1;
         chooser.setFilter(typed.left(at));
     }
+    int shown = 0;
+    for (int row = 0; row < chooser.list()->count(); ++row)
+        shown += chooser.list()->item(row)->isHidden() ? 0 : 1;
     bench.counters["listed"] = double(chooser.applications().size());
+    bench.counters["found"] = shown; // by the whole text, its last step
 }
 
 BENCHMARK(openChooser)->Unit(benchmark::kMillisecond);
