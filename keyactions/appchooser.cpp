@@ -30,17 +30,6 @@ constexpr QLatin1String OVS_AM_NA("OVS_AM_NA"); // a file that is no application
 // Points.
 constexpr QSize kIconSize(32, 32);
 constexpr QSize kListSize(380, 340);
-
-// The install channel of an entry, by the folder its channel exports it to;
-// empty for the system's packages and the user's own entries.
-QString channelOf(const QString &entryPath)
-{
-    if (entryPath.contains(QLatin1String("/flatpak/exports/")))
-        return QStringLiteral("Flatpak");
-    if (entryPath.contains(QLatin1String("/snapd/desktop/")))
-        return QStringLiteral("Snap");
-    return QString();
-}
 } // namespace
 
 AppChooser::AppChooser(const EditorContext &context, const QString &title, QWidget *parent)
@@ -73,7 +62,7 @@ AppChooser::AppChooser(const EditorContext &context, const QString &title, QWidg
         const auto sameTitle
             = [&](const AppEntry &other) { return &other != &app && other.title == app.title; };
         QString text = app.title;
-        const QString channel = channelOf(app.launchPath);
+        const QString channel = installChannel(app.launchPath);
         if (!channel.isEmpty() && std::any_of(m_apps.begin(), m_apps.end(), sameTitle))
             text += QStringLiteral(" (") + channel + u')';
         auto *item = new QListWidgetItem(applicationIcon(app.iconPath), text, m_list);
@@ -125,11 +114,10 @@ void AppChooser::selectionChanged()
 
 void AppChooser::setFilter(const QString &text)
 {
-    const QString wanted = text.trimmed();
     QListWidgetItem *first = nullptr;
     for (int row = 0; row < m_list->count(); ++row) {
         QListWidgetItem *item = m_list->item(row);
-        const bool shown = wanted.isEmpty() || item->text().contains(wanted, Qt::CaseInsensitive);
+        const bool shown = matchesSearch(m_apps[std::size_t(item->data(Qt::UserRole).toInt())], text);
         item->setHidden(!shown);
         if (shown && !first)
             first = item;

@@ -19,8 +19,9 @@ namespace keyactions {
 
 // Where a user picks an application: the installed ones by name and icon
 // (installedApplications(): every applications folder of the data folders
-// and its subfolders, whatever installed them), sorted, narrowed by a
-// search field, and "Other Program…" for any other program file through the
+// and its subfolders, whatever installed them, as the desktop's menus show
+// them), sorted, narrowed by a search field (title, generic name, keywords,
+// program), and "Other Program…" for any other program file through the
 // file panel. What the choice yields is the AppEntry of the picked entry or
 // file, so what a window stores for it follows the one rule of
 // platform::desktopEntryIdentifier().
@@ -43,7 +44,7 @@ public:
     // application is refused with the alert over this window, which stays.
     void clickOther();
     void clickCancel();
-    // Shows only the applications whose title contains text.
+    // Shows only the applications that matchesSearch() finds by text.
     void setFilter(const QString &text);
 
     const std::vector<AppEntry> &applications() const { return m_apps; }

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
+#include <QSet>
 
 #include "controls/kitimages.h"
 #include "platform/desktopapplications.h"
@@ -219,6 +220,31 @@ QString iconFilePath(const QString &icon)
     return QString();
 }
 
+namespace {
+
+// The application of an entry read from path; nullopt for an entry that is
+// no application with a name and a window class.
+std::optional<AppEntry> appEntryOf(
+    const QHash<QString, QString> &entry, const QString &path, const QStringList &locales)
+{
+    if (entry.value(QStringLiteral("Type")) != QLatin1String("Application"))
+        return std::nullopt;
+    AppEntry app;
+    app.title = platform::localisedValue(entry, QStringLiteral("Name"), locales).trimmed();
+    app.identifier = platform::desktopEntryIdentifier(entry);
+    if (app.title.isEmpty() || app.identifier.isEmpty())
+        return std::nullopt;
+    app.iconPath = iconFilePath(entry.value(QStringLiteral("Icon")).trimmed());
+    app.launchPath = QFileInfo(path).absoluteFilePath();
+    app.genericName = platform::localisedValue(entry, QStringLiteral("GenericName"), locales).trimmed();
+    app.keywords = platform::listValue(platform::localisedValue(entry, QStringLiteral("Keywords"), locales));
+    if (const auto command = platform::splitExec(entry.value(QStringLiteral("Exec"))))
+        app.program = platform::commandProgram(*command);
+    return app;
+}
+
+} // namespace
+
 std::optional<AppEntry> readAppEntry(const QString &path, const QStringList &languages)
 {
     const QFileInfo info(path);
@@ -226,21 +252,16 @@ std::optional<AppEntry> readAppEntry(const QString &path, const QStringList &lan
         if (!isExecutableFile(info))
             return std::nullopt;
         // An AppImage's window shows the application's name, not the file's.
-        const QString name = platform::appImageName(info.fileName());
-        return AppEntry { name, name, QString(), info.absoluteFilePath() };
+        AppEntry app;
+        app.title = platform::appImageName(info.fileName());
+        app.identifier = app.title;
+        app.launchPath = info.absoluteFilePath();
+        return app;
     }
     const std::optional<QHash<QString, QString>> entry = platform::readDesktopEntry(path);
-    if (!entry || entry->value(QStringLiteral("Type")) != QLatin1String("Application"))
+    if (!entry)
         return std::nullopt;
-    AppEntry app;
-    app.title = platform::localisedValue(
-        *entry, QStringLiteral("Name"), platform::desktopEntryLocales(languages)).trimmed();
-    app.identifier = platform::desktopEntryIdentifier(*entry);
-    if (app.title.isEmpty() || app.identifier.isEmpty())
-        return std::nullopt;
-    app.iconPath = iconFilePath(entry->value(QStringLiteral("Icon")).trimmed());
-    app.launchPath = info.absoluteFilePath();
-    return app;
+    return appEntryOf(*entry, path, platform::desktopEntryLocales(languages));
 }
 
 std::optional<AppEntry> findAppEntry(
@@ -270,11 +291,27 @@ std::vector<AppEntry> installedApplications(const QStringList &languages)
     std::vector<AppEntry> apps;
     platform::DesktopApplications installed;
     const IconIndex::Hold themes;
-    for (const platform::DesktopApplication &entry : installed.applications()) {
-        if (entry.hidden)
+    const QStringList locales = platform::desktopEntryLocales(languages);
+    const QStringList desktops = platform::currentDesktops();
+    QSet<QString> listed;
+    for (const platform::DesktopApplication &application : installed.applications()) {
+        if (application.hidden)
             continue;
-        if (std::optional<AppEntry> app = readAppEntry(entry.path, languages))
-            apps.push_back(std::move(*app));
+        const std::optional<QHash<QString, QString>> entry = platform::readDesktopEntry(application.path);
+        if (!entry || !platform::shownIn(*entry, desktops)
+            || !platform::tryExecInstalled(entry->value(QStringLiteral("TryExec"))))
+            continue;
+        std::optional<AppEntry> app = appEntryOf(*entry, application.path, locales);
+        if (!app)
+            continue;
+        // What a row stands for: the application its stored identifier names
+        // (matched ignoring case), as the user tells it by title and channel.
+        const QString row = app->title + u'\n' + app->identifier.toCaseFolded() + u'\n'
+            + installChannel(app->launchPath);
+        if (listed.contains(row))
+            continue;
+        listed.insert(row);
+        apps.push_back(std::move(*app));
     }
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
@@ -282,6 +319,23 @@ std::vector<AppEntry> installedApplications(const QStringList &languages)
     std::stable_sort(apps.begin(), apps.end(),
         [&collator](const AppEntry &a, const AppEntry &b) { return collator.compare(a.title, b.title) < 0; });
     return apps;
+}
+
+bool matchesSearch(const AppEntry &app, const QString &text)
+{
+    const QString wanted = text.trimmed();
+    const auto has = [&wanted](const QString &field) { return field.contains(wanted, Qt::CaseInsensitive); };
+    return wanted.isEmpty() || has(app.title) || has(app.genericName) || has(app.program)
+        || std::any_of(app.keywords.cbegin(), app.keywords.cend(), has);
+}
+
+QString installChannel(const QString &entryPath)
+{
+    if (entryPath.contains(QLatin1String("/flatpak/exports/")))
+        return QStringLiteral("Flatpak");
+    if (entryPath.contains(QLatin1String("/snapd/desktop/")))
+        return QStringLiteral("Snap");
+    return QString();
 }
 
 QIcon applicationIcon(const QString &iconFile)

@@ -31,6 +31,12 @@ struct AppEntry
     // What the driver's launch action takes: the entry's or the
     // executable's path.
     QString launchPath;
+    // What else users type to find an entry: its localised GenericName
+    // ("Image Editor") and Keywords, and the program its Exec line runs
+    // (platform::commandProgram()); empty for an executable.
+    QString genericName;
+    QStringList keywords;
+    QString program;
 
     friend bool operator==(const AppEntry &, const AppEntry &) = default;
 };
@@ -51,10 +57,24 @@ using platform::applicationsFolders;
 std::optional<AppEntry> findAppEntry(
     const QString &identifier, const QStringList &languages, const QString &iconPath = QString());
 
-// The installed applications a user picks from: every shown entry of the
-// applications folders and their subfolders, read as the driver reads them,
-// sorted by title.
+// The installed applications a user picks from: every entry of the
+// applications folders and their subfolders that the desktop's menus show
+// (not NoDisplay, shown on the running desktop by OnlyShowIn and NotShowIn,
+// its TryExec program installed), read as the driver reads them, sorted by
+// title. Two entries of one application (the same title and identifier,
+// from the same install channel) are listed once, the first in the folders'
+// order.
 std::vector<AppEntry> installedApplications(const QStringList &languages);
+
+// Whether the search text (trimmed; empty finds everything) is part of the
+// application's title, generic name, one of its keywords or its program,
+// ignoring case.
+bool matchesSearch(const AppEntry &app, const QString &text);
+
+// The install channel of an entry, by the folder its channel exports it to
+// ("Flatpak", "Snap"); empty for the system's packages and the user's own
+// entries.
+QString installChannel(const QString &entryPath);
 
 // The file of an icon: an absolute path as it is (when it exists), else the
 // largest picture of that name in the icon themes ("hicolor" after the

@@ -1,5 +1,7 @@
 #include "platform/desktopentry.h"
 
+#include <QStandardPaths>
+
 #include "platform/files.h"
 
 namespace platform {
@@ -152,6 +154,54 @@ QStringList desktopEntryLocales(const QStringList &languages)
             locales << locale;
     }
     return locales;
+}
+
+QStringList listValue(const QString &value)
+{
+    QStringList items;
+    QString item;
+    const auto add = [&] {
+        if (const QString trimmed = item.trimmed(); !trimmed.isEmpty())
+            items << trimmed;
+        item.clear();
+    };
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        if (c == u'\\' && i + 1 < value.size() && value.at(i + 1) == u';')
+            item += value.at(++i);
+        else if (c == u';')
+            add();
+        else
+            item += c;
+    }
+    add();
+    return items;
+}
+
+QStringList currentDesktops()
+{
+    return qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(u':', Qt::SkipEmptyParts);
+}
+
+bool shownIn(const QHash<QString, QString> &entry, const QStringList &desktops)
+{
+    const auto only = entry.constFind(QStringLiteral("OnlyShowIn"));
+    const QStringList onlyIn = only == entry.constEnd() ? QStringList() : listValue(*only);
+    const QStringList notIn = listValue(entry.value(QStringLiteral("NotShowIn")));
+    for (const QString &desktop : desktops) {
+        if (onlyIn.contains(desktop))
+            return true;
+        if (notIn.contains(desktop))
+            return false;
+    }
+    // "OnlyShowIn=" with no desktop at all shows the entry nowhere.
+    return only == entry.constEnd();
+}
+
+bool tryExecInstalled(const QString &tryExec)
+{
+    const QString program = tryExec.trimmed();
+    return program.isEmpty() || !QStandardPaths::findExecutable(program).isEmpty();
 }
 
 } // namespace platform

@@ -37,4 +37,23 @@ QString localisedValue(const QHash<QString, QString> &entry, const QString &key,
 // "zh-Hans" -> "zh_CN", "zh-Hant" -> "zh_TW"), in order.
 QStringList desktopEntryLocales(const QStringList &languages);
 
+// The items of a list value ("GNOME;KDE;", "paint;photo;"), blanks round
+// each trimmed, empty ones dropped; "\;" is a semicolon inside an item.
+QStringList listValue(const QString &value);
+
+// The running desktop's names, most specific first ("ubuntu:GNOME"), from
+// $XDG_CURRENT_DESKTOP; empty when it is unset.
+QStringList currentDesktops();
+
+// Whether the desktops' menus show the entry on one of `desktops`: the first
+// of them that OnlyShowIn or NotShowIn names decides, as the desktops read
+// it; when neither names any, the entry is shown unless it has an
+// OnlyShowIn list. Names compare exactly ("KDE" is not "kde").
+bool shownIn(const QHash<QString, QString> &entry, const QStringList &desktops);
+
+// Whether the program of a TryExec value is installed: an absolute path that
+// is an executable file, else an executable file of that name in a folder of
+// $PATH. True for an empty value (the entry names none).
+bool tryExecInstalled(const QString &tryExec);
+
 } // namespace platform

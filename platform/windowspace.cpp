@@ -103,4 +103,9 @@ QScreen *Displays::windowScreen(quint32) const
     return nullptr;
 }
 
+bool Displays::coverDisplay(QWindow *, quint32) const
+{
+    return false;
+}
+
 } // namespace platform

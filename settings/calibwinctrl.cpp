@@ -179,6 +179,10 @@ void CalibWinCtrl::showOnDisplay(
     if (QScreen *screen = m_platform.displays.windowScreen(display.id)) {
         m_win->setScreen(screen);
         m_win->showFullScreen();
+        // Without a window manager that sizes it, the window keeps the
+        // geometry above, which at a fractional factor is a row or column
+        // off the display's: the window system places it exactly.
+        m_platform.displays.coverDisplay(m_win->windowHandle(), display.id);
     } else {
         m_win->show();
     }

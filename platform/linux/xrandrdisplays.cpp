@@ -10,6 +10,7 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QSocketNotifier>
+#include <QWindow>
 
 #include <xcb/randr.h>
 #include <xcb/xcb.h>
@@ -484,6 +485,23 @@ QScreen *XRandrDisplays::windowScreen(quint32 id) const
         && std::abs(logical.width() * scale - one->geometry.width()) <= scale
         && std::abs(logical.height() * scale - one->geometry.height()) <= scale;
     return same ? screen : nullptr;
+}
+
+bool XRandrDisplays::coverDisplay(QWindow *window, quint32 id) const
+{
+    const Connection::Lit *one = m_connection->litFor(id);
+    if (!window || !one || !windowScreen(id))
+        return false;
+    const auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11)
+        return false;
+    const QRect &pixels = one->geometry;
+    const quint32 values[] = { quint32(pixels.x()), quint32(pixels.y()), quint32(pixels.width()),
+        quint32(pixels.height()) };
+    xcb_configure_window(x11->connection(), xcb_window_t(window->winId()),
+        XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
+    xcb_flush(x11->connection());
+    return true;
 }
 
 bool XRandrDisplays::compositingManagerRunning() const

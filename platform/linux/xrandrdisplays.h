@@ -29,7 +29,7 @@ std::optional<quint16> randrRotationFromDegrees(int degrees);
 QSize screenSizeAfterTurn(const QList<QRect> &crtcs, qsizetype turning, quint16 from, quint16 to);
 
 // The displays of an X server through RandR 1.3 or later, on a connection of
-// their own (Qt's is not touched). The list is read once and again after each
+// their own (Qt's only places Qt's windows). The list is read once and again after each
 // RandR notice (outputs, CRTCs, screen size, output properties such as the
 // EDID); the notices arrive through the main loop.
 class XRandrDisplays : public Displays
@@ -52,6 +52,9 @@ public:
     WindowSpace windowSpace() const override;
     // Qt's screen named after the display's output.
     QScreen *windowScreen(quint32 id) const override;
+    // The window at the output's rectangle of the X screen, asked on Qt's
+    // own connection so that it follows Qt's own requests for the window.
+    bool coverDisplay(QWindow *window, quint32 id) const override;
     // Whether the X screen's compositing-manager selection has an owner.
     bool compositingManagerRunning() const override;
 

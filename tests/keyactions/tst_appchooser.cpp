@@ -78,6 +78,13 @@ struct Desktop : EditorFixture
     Desktop()
     {
         QVERIFY(dir.isValid());
+        // A KDE session whose programs the entries' TryExec names are
+        // installed.
+        qputenv("XDG_CURRENT_DESKTOP", "KDE");
+        const QString bin = dir.filePath(QStringLiteral("usr/bin"));
+        for (const char *program : { "mypaint", "gimp-2.10", "inkscape" })
+            executable(bin + u'/' + QLatin1String(program));
+        qputenv("PATH", bin.toUtf8() + ':' + savedPath);
         const QString home = dir.filePath(QStringLiteral("home/.local/share"));
         const QString flatpak = dir.filePath(QStringLiteral("var/lib/flatpak/exports/share"));
         const QString system = dir.filePath(QStringLiteral("usr/share"));
@@ -126,6 +133,24 @@ struct Desktop : EditorFixture
             "NoDisplay=true\n");
         context.alert = [this](QWidget *, const QString &text) { alerts << text; };
     }
+    ~Desktop()
+    {
+        qputenv("PATH", savedPath);
+        qputenv("XDG_CURRENT_DESKTOP", savedDesktop);
+    }
+
+    static void executable(const QString &path)
+    {
+        write(path, "#!/bin/sh\n");
+        QFile(path).setPermissions(QFile(path).permissions() | QFile::ExeOwner);
+    }
+
+    // An entry of the user's own applications folder.
+    void entry(const QString &fileName, const QByteArray &lines)
+    {
+        write(dir.filePath(QStringLiteral("home/.local/share/applications/")) + fileName,
+            "[Desktop Entry]\nType=Application\n" + lines);
+    }
 
     QStringList titles(const AppChooser &chooser) const
     {
@@ -150,6 +175,8 @@ struct Desktop : EditorFixture
         return chosen;
     }
 
+    const QByteArray savedPath = qgetenv("PATH");
+    const QByteArray savedDesktop = qgetenv("XDG_CURRENT_DESKTOP");
     QTemporaryDir dir;
     QString snapRoot;
     QStringList alerts;
@@ -164,6 +191,11 @@ private slots:
     void listsEveryChannel();
     void choices_data();
     void choices();
+    void searchesWhatUsersType_data();
+    void searchesWhatUsersType();
+    void listsWhatTheDesktopShows_data();
+    void listsWhatTheDesktopShows();
+    void oneRowPerApplication();
     void keyboardAndAccessibility();
 };
 
@@ -271,6 +303,122 @@ void TestAppChooser::choices()
         return;
     QCOMPARE(chosen->title, title);
     QCOMPARE(chosen->identifier, identifier);
+}
+
+void TestAppChooser::searchesWhatUsersType_data()
+{
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<QStringList>("titles");
+
+    QTest::newRow("generic name")
+        << "image editor"
+        << QStringList { "GNU Image Manipulation Program (Flatpak)", "GNU Image Manipulation Program" };
+    QTest::newRow("generic name, other case") << "WEB BROWSER"
+                                              << QStringList { "Chromium Web Browser", "Firefox ESR" };
+    QTest::newRow("keyword") << "sculpt" << QStringList { "Blender" };
+    QTest::newRow("keyword of several") << "illustration"
+                                        << QStringList { "GNU Image Manipulation Program", "Inkscape (Flatpak)",
+                                               "Inkscape (Snap)" };
+    // Debian's, a Flatpak's --command and Wine's program.
+    QTest::newRow("program") << "firefox-esr" << QStringList { "Firefox ESR" };
+    QTest::newRow("program of a flatpak")
+        << "gimp-2"
+        << QStringList { "GNU Image Manipulation Program (Flatpak)", "GNU Image Manipulation Program" };
+    QTest::newRow("blanks round the text") << "  sculpt " << QStringList { "Blender" };
+    QTest::newRow("nothing has it") << "spreadsheet" << QStringList {};
+}
+
+// Typed into the search field, what users call an application finds it:
+// its generic name, a keyword or its program as well as its title.
+void TestAppChooser::searchesWhatUsersType()
+{
+    QFETCH(QString, search);
+    QFETCH(QStringList, titles);
+    Desktop d;
+    AppChooser chooser(d.context, QStringLiteral("Choose"));
+    chooser.searchField()->setText(search);
+    QCOMPARE(d.titles(chooser), titles);
+    QCOMPARE(chooser.okButton()->isEnabled(), !titles.isEmpty());
+    if (!titles.isEmpty())
+        QCOMPARE(chooser.list()->currentItem()->text(), titles.first());
+    chooser.searchField()->clear();
+    QCOMPARE(d.titles(chooser).size(), 13);
+}
+
+void TestAppChooser::listsWhatTheDesktopShows_data()
+{
+    QTest::addColumn<QByteArray>("desktops"); // $XDG_CURRENT_DESKTOP
+    QTest::addColumn<QStringList>("shown"); // of the entries below
+
+    QTest::newRow("KDE") << QByteArray("KDE") << QStringList { "KColorChooser", "Tux Paint" };
+    QTest::newRow("GNOME on Ubuntu") << QByteArray("ubuntu:GNOME") << QStringList { "Extensions", "Tux Paint" };
+    QTest::newRow("Xfce") << QByteArray("XFCE") << QStringList { "Network", "Tux Paint" };
+    QTest::newRow("no desktop named") << QByteArray() << QStringList { "Network", "Tux Paint" };
+    // Names compare exactly, as the desktops compare them.
+    QTest::newRow("a desktop named in another case") << QByteArray("kde") << QStringList { "Network", "Tux Paint" };
+}
+
+// The entries the running desktop's menus leave out are not listed: those
+// whose OnlyShowIn names other desktops only, whose NotShowIn names it, and
+// whose TryExec program is not installed.
+void TestAppChooser::listsWhatTheDesktopShows()
+{
+    QFETCH(QByteArray, desktops);
+    QFETCH(QStringList, shown);
+    Desktop d;
+    qputenv("XDG_CURRENT_DESKTOP", desktops);
+    d.entry(QStringLiteral("org.gnome.Extensions.desktop"),
+        "Name=Extensions\nExec=/usr/bin/gnome-extensions-app\nOnlyShowIn=GNOME;Unity;\n");
+    d.entry(QStringLiteral("org.kde.kcolorchooser.desktop"),
+        "Name=KColorChooser\nExec=kcolorchooser\nOnlyShowIn=KDE;\n");
+    d.entry(QStringLiteral("nm-connection-editor.desktop"),
+        "Name=Network\nExec=nm-connection-editor\nNotShowIn=KDE;GNOME;\n");
+    d.entry(QStringLiteral("pinta.desktop"), "Name=Pinta\nTryExec=pinta\nExec=pinta %F\n");
+    const QString tuxPaint = d.dir.filePath(QStringLiteral("opt/tuxpaint/tuxpaint"));
+    Desktop::executable(tuxPaint);
+    d.entry(QStringLiteral("tuxpaint.desktop"),
+        "Name=Tux Paint\nTryExec=" + tuxPaint.toUtf8() + "\nExec=" + tuxPaint.toUtf8() + "\n");
+    // A file that is not executable is no installed program.
+    const QString pencil = d.dir.filePath(QStringLiteral("opt/pencil2d/pencil2d"));
+    write(pencil, "data");
+    d.entry(QStringLiteral("org.pencil2d.Pencil2D.desktop"),
+        "Name=Pencil2D\nTryExec=" + pencil.toUtf8() + "\nExec=" + pencil.toUtf8() + "\n");
+
+    const QStringList mine { "Extensions", "KColorChooser", "Network", "Pinta", "Tux Paint", "Pencil2D" };
+    QStringList listed;
+    for (const AppEntry &app : installedApplications({})) {
+        if (mine.contains(app.title))
+            listed << app.title;
+    }
+    QCOMPARE(listed, shown);
+    // The fixture's own entries, whose TryExec programs are installed, stay.
+    QVERIFY(findAppEntry(QStringLiteral("mypaint"), {}));
+    AppChooser chooser(d.context, QStringLiteral("Choose"));
+    QCOMPARE(d.titles(chooser).size(), 13 + shown.size());
+}
+
+// A launcher's games are applications of their own, each listed once: two
+// games of Steam and one of Lutris, one game's entry written a second time
+// under another name.
+void TestAppChooser::oneRowPerApplication()
+{
+    Desktop d;
+    const QByteArray portal = "Name=Portal 2\nComment=Play this game on Steam\nExec=steam steam://rungameid/620\n"
+                              "Icon=steam_icon_620\nTerminal=false\nCategories=Game;\n";
+    d.entry(QStringLiteral("Portal 2.desktop"), portal);
+    d.entry(QStringLiteral("steam/Portal 2.desktop"), portal);
+    d.entry(QStringLiteral("Half-Life 2.desktop"),
+        "Name=Half-Life 2\nComment=Play this game on Steam\nExec=steam steam://rungameid/220\n"
+        "Icon=steam_icon_220\nTerminal=false\nCategories=Game;\n");
+    d.entry(QStringLiteral("net.lutris.osu-3.desktop"),
+        "Name=osu!\nIcon=lutris_osu\nExec=env LUTRIS_SKIP_INIT=1 lutris lutris:rungameid/3\n"
+        "Categories=Game\n");
+    AppChooser chooser(d.context, QStringLiteral("Choose"));
+    const QStringList titles = d.titles(chooser);
+    QCOMPARE(titles.size(), 13 + 3);
+    for (const char *game : { "Half-Life 2", "Portal 2", "osu!" })
+        QVERIFY2(titles.count(QLatin1String(game)) == 1, game);
+    QCOMPARE(chooser.applications().size(), std::size_t(titles.size()));
 }
 
 void TestAppChooser::keyboardAndAccessibility()

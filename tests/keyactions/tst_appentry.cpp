@@ -34,6 +34,8 @@ private slots:
     void readsEntries_data();
     void readsEntries();
     void findsByWindowClass();
+    void searchesLocalisedFields_data();
+    void searchesLocalisedFields();
     void iconsFromThemes();
 
 private:
@@ -164,8 +166,10 @@ void TestAppEntry::findsByWindowClass()
     // An executable stands for itself.
     const QString tool = m_dir.filePath(QStringLiteral("bin/drawtool"));
     write(tool, "#!/bin/sh\n", QFile::ExeOwner);
-    QCOMPARE(readAppEntry(tool, {}),
-        std::optional(AppEntry { QStringLiteral("drawtool"), QStringLiteral("drawtool"), QString(), tool }));
+    AppEntry drawtool;
+    drawtool.title = drawtool.identifier = QStringLiteral("drawtool");
+    drawtool.launchPath = tool;
+    QCOMPARE(readAppEntry(tool, {}), std::optional(drawtool));
     // A folder or a missing file is none.
     QVERIFY(!readAppEntry(m_dir.path(), {}));
     QVERIFY(!readAppEntry(m_dir.filePath(QStringLiteral("missing.desktop")), {}));
@@ -188,6 +192,44 @@ void TestAppEntry::findsByWindowClass()
     QCOMPARE(findAppEntry(QStringLiteral("other"), {})->title, QStringLiteral("Other"));
     QVERIFY(!findAppEntry(QStringLiteral("nobody"), {}));
     QVERIFY(!findAppEntry(QString(), {}));
+}
+
+void TestAppEntry::searchesLocalisedFields_data()
+{
+    QTest::addColumn<QStringList>("languages");
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<bool>("found");
+
+    const QStringList de { QStringLiteral("de-DE") };
+    QTest::newRow("generic name") << QStringList {} << "raster" << true;
+    QTest::newRow("translated generic name") << de << "rastergrafik" << true;
+    QTest::newRow("untranslated one when translated") << de << "raster graphics" << false;
+    QTest::newRow("keyword") << QStringList {} << "draw" << true;
+    QTest::newRow("translated keyword") << de << "ZEICHNEN" << true;
+    QTest::newRow("keyword of another language") << QStringList {} << "zeichnen" << false;
+    QTest::newRow("escaped semicolon in a keyword") << QStringList {} << "a;b" << true;
+    QTest::newRow("program") << de << "painttool" << true;
+    QTest::newRow("env's assignment is not the program") << de << "GDK_BACKEND" << false;
+    QTest::newRow("program's folder") << de << "/opt" << false;
+    QTest::newRow("comment is not searched") << QStringList {} << "pictures" << false;
+    QTest::newRow("empty text finds all") << de << "  " << true;
+}
+
+void TestAppEntry::searchesLocalisedFields()
+{
+    QFETCH(QStringList, languages);
+    QFETCH(QString, search);
+    QFETCH(bool, found);
+    const QString path = m_dir.filePath(QStringLiteral("picked/painttool.desktop"));
+    write(path,
+        "[Desktop Entry]\nType=Application\nName=Paint Tool\nName[de]=Malwerkzeug\n"
+        "GenericName=Raster Graphics Editor\nGenericName[de]=Rastergrafik-Editor\n"
+        "Comment=Paint pictures\nKeywords=paint;draw;a\\;b;\nKeywords[de]=malen;zeichnen;\n"
+        "Exec=env GDK_BACKEND=x11 /opt/painttool/bin/painttool %F\n");
+    const std::optional<AppEntry> app = readAppEntry(path, languages);
+    QVERIFY(app);
+    QCOMPARE(app->program, QStringLiteral("painttool"));
+    QCOMPARE(matchesSearch(*app, search), found);
 }
 
 void TestAppEntry::iconsFromThemes()

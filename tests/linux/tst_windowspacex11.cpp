@@ -6,7 +6,8 @@
 // of its own, P for the primary and O for the other, through
 // QT_SCREEN_SCALE_FACTORS as KDE Plasma sets it on X11. A window placed at
 // the mapped rectangle of a display's area must show up on that output, at
-// that area's device pixels, as the server has it; a point of the window maps
+// that area's device pixels, as the server has it (to Qt's rounding,
+// roundingSlack(), at a fractional factor); a point of the window maps
 // back to the point of the displays' space. The driver's notice and
 // wheel-function panel and the settings application's calibration window
 // then show up where their layouts put them on that desktop, at their
@@ -209,6 +210,37 @@ struct RandrClient
     xcb_window_t root;
 };
 
+// How far from what was asked Qt may make a window's position or size, in
+// device pixels, for `devicePixels` (a position from its output's corner, or
+// a size): nothing when that is a whole number of logical pixels; else, at a
+// fractional factor, half a logical pixel and half a device pixel, as Qt
+// rounds a window's logical position and size to whole pixels and those, each
+// on its own, to the nearest device pixel.
+double roundingSlack(int devicePixels, double scale)
+{
+    const double logical = devicePixels / scale;
+    return logical == std::round(logical) ? 0 : scale / 2 + 0.5;
+}
+
+// Whether the window the server shows lies where `wanted` asked: its
+// top-left corner within the slack of its position, its far edges within
+// that of its position and its size together.
+bool placedAt(const QRect &shown, const QRect &wanted, const QPoint &corner, double scale)
+{
+    const double left = roundingSlack(wanted.left() - corner.x(), scale);
+    const double top = roundingSlack(wanted.top() - corner.y(), scale);
+    const double right = left + roundingSlack(wanted.width(), scale);
+    const double bottom = top + roundingSlack(wanted.height(), scale);
+    return std::abs(shown.left() - wanted.left()) <= left && std::abs(shown.top() - wanted.top()) <= top
+        && std::abs(shown.right() - wanted.right()) <= right
+        && std::abs(shown.bottom() - wanted.bottom()) <= bottom;
+}
+
+QString text(const QRect &r)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
 // The centre of a crosshair drawn in the image on a light ground: the mean
 // of the rows and of the columns that hold a dark line `length` pixels long,
 // give or take `width` (the lines' width). Pixel indexes, as a pointer at
@@ -382,12 +414,19 @@ void TestWindowSpaceX11::windowOnTheOutput()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QCOMPARE(window.screen()->name(), screen);
-    // Where the server shows it: the area on its output, in device pixels.
+    // Where the server shows it: the area on its output, in device pixels
+    // (exactly where they are whole logical pixels).
     const QRect output = main ? kPrimary : kOther;
-    QTRY_COMPARE(m_client->geometry(xcb_window_t(window.winId())), area.translated(output.topLeft()));
+    const QRect wanted = area.translated(output.topLeft());
+    const double scale = scaleOf(output);
+    QTRY_VERIFY2(placedAt(m_client->geometry(xcb_window_t(window.winId())), wanted, output.topLeft(), scale),
+        qPrintable(text(m_client->geometry(xcb_window_t(window.winId()))) + QStringLiteral(" for ")
+            + text(wanted)));
     // And back: the window's corner and centre are the area's.
-    QCOMPARE(platform::boundsPointFromWindow(QPointF(window.geometry().topLeft()), m_displays, space),
-        bounds.topLeft());
+    const QPointF corner
+        = platform::boundsPointFromWindow(QPointF(window.geometry().topLeft()), m_displays, space);
+    QVERIFY(std::abs(corner.x() - bounds.left()) <= roundingSlack(area.left(), scale));
+    QVERIFY(std::abs(corner.y() - bounds.top()) <= roundingSlack(area.top(), scale));
     QCOMPARE(platform::boundsPointFromWindow(placed.center(), m_displays, space), bounds.center());
 }
 
@@ -461,7 +500,12 @@ void TestWindowSpaceX11::noticeAndPanel()
                            .arg(shown.y())
                            .arg(shown.width())
                            .arg(shown.height())));
-        QCOMPARE(shown.bottom() + 1, output.bottom() + 1 - int(driver::hud::kBottomGap * scale));
+        // Its top edge is a whole number of logical pixels from the output's
+        // only where the output's height is.
+        const int bottom = output.bottom() + 1 - int(driver::hud::kBottomGap * scale);
+        QVERIFY2(std::abs(shown.bottom() + 1 - bottom)
+                <= roundingSlack(bottom - shown.height() - output.top(), scale),
+            qPrintable(QStringLiteral("notice's bottom edge at %1, not %2").arg(shown.bottom() + 1).arg(bottom)));
         // The text fits the window it is drawn in.
         QVERIFY(notice.textf()->geometry().right() < notice.window()->width());
 
@@ -494,10 +538,11 @@ void TestWindowSpaceX11::calibrationWindow_data()
     QTest::newRow("the pen display is the primary output") << true << kPrimary;
 }
 
-// The calibration window covers the pen display's output exactly, and at
-// each point step the crosshair the server shows lies, within a device
-// pixel, on the target the step sends the driver: 150 pixels inside a corner
-// of the pen display, or its centre.
+// The calibration window covers the pen display's output exactly, to the
+// device pixel also at a fractional factor (where the output's logical size
+// is no whole number of pixels), and at each point step the crosshair the
+// server shows lies, within a device pixel, on the target the step sends
+// the driver: 150 pixels inside a corner of the pen display, or its centre.
 void TestWindowSpaceX11::calibrationWindow()
 {
     if (m_display.isEmpty())
@@ -534,6 +579,8 @@ void TestWindowSpaceX11::calibrationWindow()
         QPoint(output.left() + output.width() / 2, output.top() + output.height() / 2) };
     const double scale = scaleOf(output);
     const int half = int(settings::calib::kCrossHalf * scale);
+    // A line one point wide darkens at most that many device rows or columns.
+    const int lineWidth = int(std::ceil(scale));
     int points = 0;
     for (int turn = 0; turn < 20 && ctrl.state() == settings::CalibWinCtrl::State::Waiting; ++turn) {
         QVERIFY(!steps.isEmpty());
@@ -552,7 +599,7 @@ void TestWindowSpaceX11::calibrationWindow()
                 target - output.topLeft() - QPoint(half + 8, half + 8), QSize(2 * half + 16, 2 * half + 16));
             std::optional<QPointF> cross;
             QTRY_VERIFY2_WITH_TIMEOUT(
-                (cross = crosshairIn(m_client->pixels(window, box), 2 * half, int(scale))),
+                (cross = crosshairIn(m_client->pixels(window, box), 2 * half, lineWidth)),
                 qPrintable(QStringLiteral("no crosshair round target %1").arg(index)), 5000);
             const QPointF drawn = *cross + QPointF(box.topLeft() + output.topLeft());
             QVERIFY2(std::abs(drawn.x() - target.x()) <= 1 && std::abs(drawn.y() - target.y()) <= 1,
@@ -569,6 +616,9 @@ void TestWindowSpaceX11::calibrationWindow()
     }
     QCOMPARE(points, 5);
     QVERIFY(steps.last().contains(store::OVMCEnd));
+    // Still exactly the display once the window has been drawn again and
+    // again.
+    QCOMPARE(m_client->geometry(window), output);
 }
 
 int main(int argc, char **argv)
