@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include "driver/penparser.h"
+#include "platform/launchers.h"
 #include "store/ovmodels.h"
 
 namespace driver {
@@ -92,6 +93,14 @@ bool isDoubleClickExcepted(const platform::FrontApplication &front)
     }
     for (const QString &name : kEqual) {
         if (front.isNamed(name))
+            return true;
+    }
+    // Under Wine a Windows version's windows go by its program file in lower
+    // case, which is the name without blanks ("CLIP STUDIO PAINT" runs
+    // CLIPStudioPaint.exe, whose windows are "clipstudiopaint.exe"), also
+    // where no desktop entry tells which application that is.
+    for (const QString &name : kEqual) {
+        if (front.isNamed(platform::wineWindowClass(QString(name).remove(u' '))))
             return true;
     }
     return false;

@@ -8,6 +8,7 @@
 #include <QSet>
 
 #include "platform/desktopentry.h"
+#include "platform/launchers.h"
 
 namespace platform {
 
@@ -58,13 +59,20 @@ bool flatpakOptionTakesValue(const QString &word)
     return kTakeValue.contains(word);
 }
 
-// "flatpak run [OPTION...] APP [ARG...]": --command names the program the
-// sandbox starts; without it the application's own, known by its id.
-QString flatpakProgram(const QStringList &command, qsizetype from)
+// What "flatpak run [OPTION...] APP [ARG...]" starts: --command names the
+// program the sandbox starts; without it the application's own, known by
+// its id. Its arguments follow the application.
+struct FlatpakRun
+{
+    QString program;
+    qsizetype argumentsAt = 0;
+};
+
+FlatpakRun flatpakRun(const QStringList &command, qsizetype from)
 {
     const qsizetype run = command.indexOf(QStringLiteral("run"), from);
     if (run < 0)
-        return QString();
+        return { QString(), command.size() };
     QString program;
     for (qsizetype i = run + 1; i < command.size(); ++i) {
         const QString &word = command.at(i);
@@ -76,13 +84,13 @@ QString flatpakProgram(const QStringList &command, qsizetype from)
             ++i;
         } else if (!word.startsWith(u'-')) {
             if (!program.isEmpty())
-                return fileName(program);
+                return { fileName(program), i + 1 };
             // A ref ("app/org.gimp.GIMP/x86_64/stable") or "ID//BRANCH".
             QString id = word.startsWith(QLatin1String("app/")) ? word.section(u'/', 1, 1) : word;
-            return id.section(QLatin1String("//"), 0, 0);
+            return { id.section(QLatin1String("//"), 0, 0), i + 1 };
         }
     }
-    return fileName(program);
+    return { fileName(program), command.size() };
 }
 
 } // namespace
@@ -123,11 +131,12 @@ QString appImageName(const QString &name)
     if (!isAppImageName(name))
         return name;
     const QString stem = name.chopped(int(qstrlen(".appimage")));
-    // A version ("5.2.2", "v1.3", "1.0-beta"), or the machine and system the
-    // build is for, ends the name.
+    // A version ("5.2.2", "v1.3", "1.0-beta"), a build's commit hash (7 to
+    // 40 hexadecimal digits, at least one a number: "Inkscape-b0a8486"), or
+    // the machine and system the build is for, ends the name.
     static const QRegularExpression end(QStringLiteral(
-        "[-_ .](?:v?\\d|(?:x86[-_]64|x86|amd64|i[3-6]86|aarch64|arm64|armhf|armv7l|linux|glibc|continuous)"
-        "(?:$|[-_ .]))"),
+        "[-_ .](?:v?\\d|(?=[a-f]*\\d)[0-9a-f]{7,40}(?:$|[-_ .])"
+        "|(?:x86[-_]64|x86|amd64|i[3-6]86|aarch64|arm64|armhf|armv7l|linux|glibc|continuous)(?:$|[-_ .]))"),
         QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch found = end.match(stem);
     const QString cut = found.hasMatch() ? stem.left(found.capturedStart()) : stem;
@@ -148,9 +157,13 @@ QString commandProgram(const QStringList &command)
     }
     if (at >= command.size())
         return QString();
-    const QString program = fileName(command.at(at));
-    if (program == QLatin1String("flatpak"))
-        return flatpakProgram(command, at + 1);
+    QString program = fileName(command.at(at));
+    qsizetype argumentsAt = at + 1;
+    if (program == QLatin1String("flatpak")) {
+        const FlatpakRun run = flatpakRun(command, at + 1);
+        program = run.program;
+        argumentsAt = run.argumentsAt;
+    }
     // "snap run [OPTION...] NAME[.APP]": the command of /snap/bin/NAME[.APP].
     if (program == QLatin1String("snap") && command.value(at + 1) == QLatin1String("run")) {
         for (qsizetype i = at + 2; i < command.size(); ++i) {
@@ -159,6 +172,9 @@ QString commandProgram(const QStringList &command)
         }
         return QString();
     }
+    if (const std::optional<QString> launched
+        = launchedApplication(program, command.mid(argumentsAt), command.mid(0, at)))
+        return *launched;
     return appImageName(program);
 }
 
@@ -273,7 +289,7 @@ std::optional<DesktopApplication> DesktopApplications::find(
     refresh();
     if (!appId.isEmpty()) {
         for (const DesktopApplication &app : std::as_const(m_entries)) {
-            if (app.fileId == appId)
+            if (app.fileId == appId || app.path == appId)
                 return app;
         }
     }

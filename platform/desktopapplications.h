@@ -26,13 +26,16 @@ QStringList applicationsFolders();
 // The file name of the program a command really runs, as its window's
 // process shows it: what follows `env` and its options and assignments; a
 // Flatpak's --command (else its application id) after "flatpak run"; the
-// NAME of "snap run NAME"; for an AppImage, appImageName(). Empty for an
-// empty command.
+// NAME of "snap run NAME"; for an AppImage, appImageName(); for a
+// launcher's command, the application it launches (platform/launchers.h:
+// "steam steam://rungameid/620" -> "steam_app_620"). Empty for an empty
+// command.
 QString commandProgram(const QStringList &command);
 
 // The name an AppImage's file stands for, which its window shows as its
 // class: the file name without ".AppImage" and from the first part that is a
-// version or a machine on ("Krita-5.2.2-x86_64.appimage" -> "Krita"); the
+// version, a build's commit hash or a machine on
+// ("Krita-5.2.2-x86_64.appimage", "Krita-b0a8486-x86_64.AppImage" -> "Krita"); the
 // name unchanged when it is no AppImage's.
 QString appImageName(const QString &fileName);
 bool isAppImageName(const QString &fileName);
@@ -70,7 +73,8 @@ public:
     explicit DesktopApplications(const QStringList &folders = {});
 
     // The entry of a window: the one whose file id is the sandbox's
-    // application id (a Flatpak's), else the first whose StartupWMClass
+    // application id (a Flatpak's) or whose file is appId (the entry a
+    // process names in its environment), else the first whose StartupWMClass
     // equals one of windowClasses ignoring case, else whose file id does,
     // else one without StartupWMClass whose program is one of programs;
     // shown entries before NoDisplay ones in each pass. Nullopt when none

@@ -13,6 +13,7 @@
 #include <QDBusServiceWatcher>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QGuiApplication>
 #include <QMetaObject>
 #include <QProcess>
@@ -25,6 +26,7 @@
 #include "platform/desktopapplications.h"
 #include "platform/desktopentry.h"
 #include "platform/files.h"
+#include "platform/launchers.h"
 #include "platform/linux/desktopdisplays.h"
 #include "platform/linux/linuxlog.h"
 #include "platform/setupguide.h"
@@ -150,18 +152,36 @@ WindowProcess readWindowProcess(quint32 pid, const QString &procRoot)
         return process;
     const QString folder = procRoot + u'/' + QString::number(pid);
     process.executable = linkTarget(folder + QStringLiteral("/exe"));
+    // Every Java program runs the same "java": only its arguments tell which.
+    if (process.executable.section(u'/', -1) == QLatin1String("java")) {
+        if (const auto arguments = readRegularFile(folder + QStringLiteral("/cmdline"), kMaxEnvironBytes)) {
+            for (const QByteArray &argument : arguments->split('\0'))
+                process.commandLine << QString::fromLocal8Bit(argument);
+            if (!process.commandLine.isEmpty() && process.commandLine.last().isEmpty())
+                process.commandLine.removeLast();
+        }
+    }
     // Readable for the user's own processes, as the desktop portal reads it.
     if (const auto info = readRegularFile(folder + QStringLiteral("/root/.flatpak-info"), kMaxFlatpakInfoBytes))
         process.flatpakId = flatpakApplicationId(*info);
     if (const auto environ = readRegularFile(folder + QStringLiteral("/environ"), kMaxEnvironBytes)) {
-        QString appImage;
-        QString appDir;
+        QHash<QByteArray, QString> variables;
         for (const QByteArray &variable : environ->split('\0')) {
-            if (appImage.isEmpty() && variable.startsWith("APPIMAGE="))
-                appImage = QString::fromLocal8Bit(variable.mid(9));
-            else if (appDir.isEmpty() && variable.startsWith("APPDIR="))
-                appDir = QString::fromLocal8Bit(variable.mid(7));
+            const qsizetype eq = variable.indexOf('=');
+            if (eq > 0 && !variables.contains(variable.left(eq)))
+                variables.insert(variable.left(eq), QString::fromLocal8Bit(variable.mid(eq + 1)));
         }
+        const QString appImage = variables.value("APPIMAGE");
+        const QString appDir = variables.value("APPDIR");
+        // Only a snap's own processes carry its variables (it starts nothing
+        // outside its confinement); GLib names the process it launched.
+        QString entry;
+        if (variables.contains("SNAP"))
+            entry = variables.value("BAMF_DESKTOP_FILE_HINT");
+        if (entry.isEmpty() && variables.value("GIO_LAUNCHED_DESKTOP_FILE_PID") == QString::number(pid))
+            entry = variables.value("GIO_LAUNCHED_DESKTOP_FILE");
+        if (entry.startsWith(u'/'))
+            process.desktopEntry = QDir::cleanPath(entry);
         // Whatever an AppImage starts inherits its variables (the browser a
         // help link opens): only a program of the image's own is the
         // AppImage's.
@@ -188,15 +208,22 @@ FrontApplication frontApplicationFromWindow(
     // point under a name of its own.
     const QString appImageFile = process.appImage.section(u'/', -1);
     const QString appImage = appImageName(appImageFile);
-    front.otherNames << process.flatpakId << appImageFile << appImage;
+    // Every Java program's process is "java": the archive tells them apart.
+    const QString archive = javaArchive(process.commandLine);
+    front.otherNames << process.flatpakId << appImageFile << appImage << archive;
     if (entries) {
         // A script's window shows its interpreter as the program
         // ("python3.11" for mypaint); its entry is found by the instance name.
+        // A launched game's window shows the class its entry's command
+        // stands for ("steam_app_620").
         const QStringList classes { className, instance };
-        QStringList programs { front.bundleId, instance };
+        QStringList programs { front.bundleId, instance, className };
         if (!appImageFile.isEmpty())
             programs << appImage;
-        if (const std::optional<DesktopApplication> app = entries->find(classes, programs, process.flatpakId))
+        if (!archive.isEmpty())
+            programs << archive;
+        const QString named = process.flatpakId.isEmpty() ? process.desktopEntry : process.flatpakId;
+        if (const std::optional<DesktopApplication> app = entries->find(classes, programs, named))
             front.otherNames << app->fileId << app->identifier << app->name;
     }
     front.otherNames = front.names().mid(front.processName.isEmpty() ? 0 : 1);

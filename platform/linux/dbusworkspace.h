@@ -24,6 +24,13 @@ struct WindowProcess
     // The AppImage whose program it runs: APPIMAGE of "environ", when the
     // program lies in the image's APPDIR.
     QString appImage = {};
+    // The desktop entry the process was started from, as its environment
+    // names it: a snap's BAMF_DESKTOP_FILE_HINT (snapd's entries set it), else
+    // GIO_LAUNCHED_DESKTOP_FILE when GIO_LAUNCHED_DESKTOP_FILE_PID is this
+    // process (its children inherit the variable).
+    QString desktopEntry = {};
+    // "cmdline", read for a Java program only: the archive it runs.
+    QStringList commandLine = {};
 };
 
 // The facts of process pid under procRoot ("/proc"; a test's own tree), each
@@ -35,9 +42,10 @@ WindowProcess readWindowProcess(quint32 pid, const QString &procRoot = QStringLi
 // NUL) gives the process name (the class; the instance name when the class is
 // empty); the program file gives the bundle identifier (its file name). The
 // other names are the instance name, the program's file name, the Flatpak's
-// application id, the AppImage's file name and appImageName() and, when
-// `entries` has one for the window, the desktop entry's file id, identifier
-// and Name. Empty fields where a property is missing.
+// application id, the AppImage's file name and appImageName(), a Java
+// program's archive and, when `entries` has one for the window (the one the
+// process names first), the desktop entry's file id, identifier and Name.
+// Empty fields where a property is missing.
 FrontApplication frontApplicationFromWindow(
     const QByteArray &wmClass, const WindowProcess &process, DesktopApplications *entries = nullptr);
 

@@ -3,14 +3,19 @@
 // picks, the driver sees the front window's WM_CLASS and process. The table
 // holds real applications with the entries their install channels write
 // (tests/fixtures/desktop*: Debian packages, Flathub's exports, the Snap
-// store's, Wine's menu entries in subfolders) and what their windows and
-// processes show on X11: each one's set applies while its window is in
-// front, no other's does, and the double-click exceptions find the
-// applications they name.
+// store's, Wine's menu entries in subfolders; tests/fixtures/launchers: the
+// entries and records of Steam, Lutris, Bottles, Wine and Java programs in a
+// user's home) and what their windows and processes show on X11: each one's
+// set applies while its window is in front, no other's does (a launcher's
+// window never gets the set of a program it launches), and the double-click
+// exceptions find the applications they name.
 
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -31,6 +36,7 @@ const QString kDebianEntries = QStringLiteral(OV_FIXTURES "/desktop");
 const QString kFlatpakEntries = QStringLiteral(OV_FIXTURES "/desktop-flatpak");
 const QString kSnapEntries = QStringLiteral(OV_FIXTURES "/desktop-snap");
 const QString kWineEntries = QStringLiteral(OV_FIXTURES "/desktop-wine");
+const QString kLauncherHome = QStringLiteral(OV_FIXTURES "/launchers/home");
 
 // Entries that no Debian package ships, as their makers ship them in the
 // fields that matter here.
@@ -49,14 +55,26 @@ private slots:
     void initTestCase();
     void realApplications_data();
     void realApplications();
+    void launchedApplications_data();
+    void launchedApplications();
+    void appImageAcrossBuilds_data();
+    void appImageAcrossBuilds();
     void appImageStoredByItsFile();
     void entriesReadAgainAfterAnInstall();
     void folderAheadOfTheClockReadOnce();
 
 private:
+    // The set that applies to the front application when every entry of the
+    // folders (and the files) has one stored under its identifier; empty
+    // when none does.
+    QString appliedSet(const platform::FrontApplication &front, platform::DesktopApplications &entries,
+        const QStringList &files);
+
     QTemporaryDir m_others;
     QStringList m_folders;
     QString m_appImage; // a downloaded AppImage, picked as a file
+    QTemporaryDir m_home; // a user's home with launchers and their records
+    QString m_launcherEntries; // its applications folder
 };
 
 void TestFrontMatching::initTestCase()
@@ -76,6 +94,78 @@ void TestFrontMatching::initTestCase()
     QVERIFY(appImage.open(QIODevice::WriteOnly));
     appImage.write("\x7f" "ELF");
     appImage.setPermissions(appImage.permissions() | QFile::ExeOwner);
+
+    // The home: the fixture's files with its own path for @HOME@, Lutris's
+    // game library made from its SQL text.
+    QVERIFY(m_home.isValid());
+    const QByteArray home = QFile::encodeName(m_home.path());
+    QDirIterator files(kLauncherHome, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString from = files.next();
+        const QString to = m_home.path() + from.mid(kLauncherHome.size());
+        QVERIFY(QDir().mkpath(QFileInfo(to).path()));
+        QFile in(from);
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        QByteArray bytes = in.readAll();
+        if (!from.endsWith(".lnk"))
+            bytes.replace("@HOME@", home);
+        QFile out(to);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+    }
+    {
+        QFile sql(m_home.filePath(".local/share/lutris/pga.sql"));
+        QVERIFY(sql.open(QIODevice::ReadOnly));
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "fixture");
+        db.setDatabaseName(m_home.filePath(".local/share/lutris/pga.db"));
+        QVERIFY(db.open());
+        for (const QByteArray &statement : sql.readAll().split(';')) {
+            if (statement.trimmed().isEmpty())
+                continue;
+            QSqlQuery query(db);
+            QVERIFY2(query.exec(QString::fromUtf8(statement)), statement.constData());
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("fixture");
+    qputenv("HOME", home);
+    qputenv("XDG_DATA_HOME", home + "/.local/share");
+    qputenv("XDG_CONFIG_HOME", home + "/.config");
+    m_launcherEntries = m_home.filePath(".local/share/applications");
+}
+
+QString TestFrontMatching::appliedSet(
+    const platform::FrontApplication &front, platform::DesktopApplications &entries, const QStringList &files)
+{
+    // Sets of every application of the table, the files' first; the same
+    // application from another channel has the same name and the same set.
+    QStringList all = files;
+    for (const platform::DesktopApplication &other : entries.applications())
+        all << other.path;
+    QVariantMap sets;
+    for (const QString &file : std::as_const(all)) {
+        const auto other = keyactions::readAppEntry(file, {});
+        if (!other) {
+            QTest::qFail(qPrintable(file), __FILE__, __LINE__);
+            return QString();
+        }
+        const QStringList keys = sets.keys();
+        if (keys.contains(other->identifier, Qt::CaseInsensitive))
+            continue;
+        sets.insert(other->identifier, QVariantMap { { "OVCFGBoardKey1Cus", other->identifier } });
+    }
+    // No set goes by a launcher: each stands for what it starts.
+    for (const char *launcher : { "flatpak", "env", "wine", "java", "lutris", "bottles-cli" }) {
+        if (sets.contains(QLatin1String(launcher))) {
+            QTest::qFail(qPrintable(QStringLiteral("a set goes by the launcher ") + QLatin1String(launcher)),
+                __FILE__, __LINE__);
+            return QString();
+        }
+    }
+    const driver::KeyConfiguration configuration { { "OVCFGBKApp",
+        QVariantMap { { "OVCFGBKAppOptions", sets } } } };
+    const std::optional<driver::ApplicationSet> set = driver::applicationSet(configuration, false, front);
+    return set ? set->key : QString();
 }
 
 void TestFrontMatching::realApplications_data()
@@ -196,26 +286,168 @@ void TestFrontMatching::realApplications()
     QVERIFY(app);
     QCOMPARE(app->identifier, stored);
 
-    // Sets of every application of the table, this one's first; the same
-    // application from another channel has the same name and the same set.
-    QStringList files { entry, m_appImage };
-    for (const platform::DesktopApplication &other : entries.applications())
-        files << other.path;
-    QVariantMap sets;
-    for (const QString &file : std::as_const(files)) {
-        const auto other = keyactions::readAppEntry(file, {});
-        QVERIFY2(other, qPrintable(file));
-        const QStringList keys = sets.keys();
-        if (keys.contains(other->identifier, Qt::CaseInsensitive))
-            continue;
-        sets.insert(other->identifier, QVariantMap { { "OVCFGBoardKey1Cus", other->identifier } });
+    QCOMPARE(appliedSet(front, entries, { entry, m_appImage }), stored);
+}
+
+// Games and programs that a launcher starts, and the launchers' own windows.
+void TestFrontMatching::launchedApplications_data()
+{
+    QTest::addColumn<QByteArray>("wmClass");
+    QTest::addColumn<QString>("executable");
+    QTest::addColumn<QString>("flatpakId");
+    QTest::addColumn<QString>("desktopEntry"); // the entry the process's environment names
+    QTest::addColumn<QStringList>("commandLine");
+    QTest::addColumn<QString>("entry"); // the file the user picks, in the home's applications
+    QTest::addColumn<QString>("stored"); // what it stores
+    QTest::addColumn<QString>("applied"); // the set that applies to the window
+    QTest::addColumn<bool>("excepted");
+
+    const QString none;
+    const QStringList noCommand;
+    const QString proton = "/home/ana/.local/share/Steam/steamapps/common/Proton 8.0/dist/bin/wine64-preloader";
+    // Two games of one launcher are two applications; the launcher's window
+    // keeps its own set.
+    QTest::newRow("steam game") << "steam_app_620\0steam_app_620\0"_ba << proton << none << none << noCommand
+                                << "Portal 2.desktop" << "steam_app_620" << "steam_app_620" << false;
+    QTest::newRow("another steam game") << "steam_app_220\0steam_app_220\0"_ba << proton << none << none
+                                        << noCommand << "Half-Life 2.desktop" << "steam_app_220"
+                                        << "steam_app_220" << false;
+    QTest::newRow("steam itself") << "steam\0Steam\0"_ba << "/home/ana/.local/share/Steam/ubuntu12_32/steam"
+                                  << none << none << noCommand << "steam.desktop" << "steam" << "steam" << false;
+    // Lutris: the game's id, through its library, to the program its
+    // configuration runs.
+    QTest::newRow("lutris wine game")
+        << "osu!.exe\0osu!.exe\0"_ba
+        << "/home/ana/.local/share/lutris/runners/wine/lutris-GE-Proton8-26-x86_64/bin/wine64-preloader" << none
+        << none << noCommand << "net.lutris.osu-2.desktop" << "osu!.exe" << "osu!.exe" << false;
+    QTest::newRow("lutris native game")
+        << "supertuxkart\0SuperTuxKart\0"_ba << m_home.filePath("Games/supertuxkart/bin/supertuxkart") << none
+        << none << noCommand << "net.lutris.supertuxkart-3.desktop" << "supertuxkart" << "supertuxkart" << false;
+    QTest::newRow("lutris itself") << "lutris\0Lutris\0"_ba << "/usr/bin/python3.11" << none << none << noCommand
+                                   << "net.lutris.Lutris.desktop" << "Lutris" << "Lutris" << false;
+    // A game its library does not know: its set never lands on Lutris.
+    QTest::newRow("lutris window, game unknown to the library")
+        << "lutris\0Lutris\0"_ba << "/usr/bin/python3.11" << none << none << noCommand
+        << "net.lutris.tyrian-2000-9.desktop" << "lutris:rungameid/9" << "Lutris" << false;
+    // Bottles: the program by its name in the bottle, native or Flatpak.
+    QTest::newRow("bottles program")
+        << "sai2.exe\0sai2.exe\0"_ba << "/home/ana/.local/share/bottles/runners/soda-7.0-9/bin/wine64-preloader"
+        << none << none << noCommand << "Paint Tool SAI.desktop" << "sai2.exe" << "sai2.exe" << false;
+    QTest::newRow("bottles flatpak program")
+        << "notepad++.exe\0notepad++.exe\0"_ba
+        << "/home/ana/.var/app/com.usebottles.bottles/data/bottles/runners/sys-wine-9.0/bin/wine64-preloader"
+        << "com.usebottles.bottles" << none << noCommand << "Notepad++.desktop" << "notepad++.exe"
+        << "notepad++.exe" << false;
+    QTest::newRow("bottles itself") << "bottles\0Bottles\0"_ba << "/app/bin/python3.11" << "com.usebottles.bottles"
+                                    << none << noCommand << none << none << none << false;
+    // Java: every program's process is "java"; its archive tells them apart.
+    QTest::newRow("java program")
+        << "sun-awt-X11-XFramePeer\0pixelitor-Pixelitor\0"_ba << "/usr/lib/jvm/java-17-openjdk-amd64/bin/java"
+        << none << none
+        << QStringList { "/usr/lib/jvm/java-17-openjdk-amd64/bin/java", "-Xmx2g", "-jar",
+               "/opt/pixelitor/pixelitor.jar" }
+        << "pixelitor.desktop" << "pixelitor.jar" << "pixelitor.jar" << false;
+    QTest::newRow("another java program")
+        << "sun-awt-X11-XFramePeer\0org-jabref-gui-JabRefMain\0"_ba << "/usr/lib/jvm/java-17-openjdk-amd64/bin/java"
+        << none << none << QStringList { "java", "-jar", "/opt/jabref/JabRef.jar" } << "jabref.desktop"
+        << "JabRef.jar" << "JabRef.jar" << false;
+    // Wine entries without a window class: the program's file, in lower
+    // case, is the window's class; excepted from the double click by it.
+    QTest::newRow("wine program without a class")
+        << "clipstudiopaint.exe\0clipstudiopaint.exe\0"_ba << "/usr/lib/wine/wine64-preloader" << none << none
+        << noCommand << "CLIP STUDIO PAINT.desktop" << "clipstudiopaint.exe" << "clipstudiopaint.exe" << true;
+    QTest::newRow("wine shortcut without a class")
+        << "medibangpaintpro.exe\0medibangpaintpro.exe\0"_ba << "/usr/lib/wine/wine-preloader" << none << none
+        << noCommand << "wine/Programs/MediBang Paint Pro/MediBang Paint Pro.desktop" << "medibangpaintpro.exe"
+        << "medibangpaintpro.exe" << true;
+    // Krita's Windows version, started from a terminal: the Debian package's
+    // set is not its set.
+    QTest::newRow("wine program without an entry")
+        << "krita.exe\0krita.exe\0"_ba << "/usr/lib/wine/wine64-preloader" << none << none << noCommand << none
+        << none << none << true;
+    // A snap's app other than its main one: "/snap/bin/NAME.APP", found by
+    // the entry its process names.
+    const QString writer = kSnapEntries + "/libreoffice_writer.desktop";
+    QTest::newRow("snap app named by its process")
+        << "libreoffice-writer\0libreoffice-writer\0"_ba
+        << "/snap/libreoffice/310/lib/libreoffice/program/soffice.bin" << none << writer << noCommand << writer
+        << "libreoffice.writer" << "libreoffice.writer" << false;
+    QTest::newRow("snap app, its process unreadable")
+        << "libreoffice-writer\0libreoffice-writer\0"_ba << QString() << none << none << noCommand << writer
+        << "libreoffice.writer" << none << false;
+}
+
+void TestFrontMatching::launchedApplications()
+{
+    QFETCH(QByteArray, wmClass);
+    QFETCH(QString, executable);
+    QFETCH(QString, flatpakId);
+    QFETCH(QString, desktopEntry);
+    QFETCH(QStringList, commandLine);
+    QFETCH(QString, entry);
+    QFETCH(QString, stored);
+    QFETCH(QString, applied);
+    QFETCH(bool, excepted);
+
+    platform::DesktopApplications entries(QStringList { m_launcherEntries } + m_folders);
+    platform::native::WindowProcess process { executable, flatpakId };
+    process.desktopEntry = desktopEntry;
+    process.commandLine = commandLine;
+    const platform::FrontApplication front = platform::native::frontApplicationFromWindow(wmClass, process, &entries);
+    QCOMPARE(driver::isDoubleClickExcepted(front), excepted);
+    QStringList files;
+    if (!entry.isEmpty()) {
+        const QString path = QFileInfo(entry).isAbsolute() ? entry : m_launcherEntries + u'/' + entry;
+        const std::optional<keyactions::AppEntry> app = keyactions::readAppEntry(path, {});
+        QVERIFY(app);
+        QCOMPARE(app->identifier, stored);
+        files << path;
     }
-    QVERIFY(!sets.contains("flatpak") && !sets.contains("env") && !sets.contains("wine"));
+    QCOMPARE(appliedSet(front, entries, files), applied);
+}
+
+// An AppImage picked in one build applies to the windows of the next: the
+// version, the build's commit hash and the machine are no part of its name.
+void TestFrontMatching::appImageAcrossBuilds_data()
+{
+    QTest::addColumn<QString>("picked");
+    QTest::addColumn<QString>("running");
+    QTest::addColumn<QString>("stored");
+
+    QTest::newRow("commit hash") << "Inkscape-b0a8486-x86_64.AppImage" << "Inkscape-e86c870-x86_64.AppImage"
+                                 << "Inkscape";
+    QTest::newRow("version and hash") << "Inkscape-1.3-0e150ed-x86_64.AppImage"
+                                      << "Inkscape-b0a8486-x86_64.AppImage" << "Inkscape";
+    QTest::newRow("version") << "Krita-5.2.2-x86_64.appimage" << "krita-5.2.3-x86_64.AppImage" << "Krita";
+    // A word of hexadecimal letters alone is part of the name.
+    QTest::newRow("no number, no hash") << "Tool-deadbeef-x86_64.AppImage" << "Tool-deadbeef-aarch64.AppImage"
+                                        << "Tool-deadbeef";
+}
+
+void TestFrontMatching::appImageAcrossBuilds()
+{
+    QFETCH(QString, picked);
+    QFETCH(QString, running);
+    QFETCH(QString, stored);
+
+    const QString file = m_others.filePath(picked);
+    QFile image(file);
+    QVERIFY(image.open(QIODevice::WriteOnly));
+    image.write("\x7f" "ELF");
+    image.setPermissions(image.permissions() | QFile::ExeOwner);
+    image.close();
+    const std::optional<keyactions::AppEntry> app = keyactions::readAppEntry(file, {});
+    QVERIFY(app);
+    QCOMPARE(app->identifier, stored);
+
+    const platform::FrontApplication front = platform::native::frontApplicationFromWindow("AppRun\0AppRun\0"_ba,
+        platform::native::WindowProcess { "/tmp/.mount_AppXb3kQp/usr/bin/app", QString(), "/home/ana/" + running });
     const driver::KeyConfiguration configuration { { "OVCFGBKApp",
-        QVariantMap { { "OVCFGBKAppOptions", sets } } } };
+        QVariantMap { { "OVCFGBKAppOptions", QVariantMap { { app->identifier, QVariantMap() } } } } } };
     const std::optional<driver::ApplicationSet> set = driver::applicationSet(configuration, false, front);
     QVERIFY(set);
     QCOMPARE(set->key, stored);
+    QVERIFY(QFile::remove(file));
 }
 
 // Earlier versions stored an AppImage under its file name: its set still

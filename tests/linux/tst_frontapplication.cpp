@@ -172,27 +172,53 @@ void TestFrontApplication::process_data()
     QTest::addColumn<QString>("flatpakId");
     QTest::addColumn<QString>("appImage");
     QTest::addColumn<QStringList>("names"); // among the front application's names
+    QTest::addColumn<QByteArray>("cmdline"); // empty: as the others, a file of nothing
+    QTest::addColumn<QString>("desktopEntry");
 
     using namespace Qt::Literals::StringLiterals;
     QTest::newRow("flatpak") << "/app/bin/inkscape"
                              << "[Application]\nname=org.inkscape.Inkscape\nruntime=runtime/org.gnome.Platform/"
                                 "x86_64/45\n\n[Instance]\ninstance-id=1838457216\nbranch=stable\n"_ba
                              << "HOME=/home/ana\0"_ba << "org.inkscape.Inkscape" << ""
-                             << QStringList { "inkscape", "org.inkscape.Inkscape" };
+                             << QStringList { "inkscape", "org.inkscape.Inkscape" } << QByteArray() << "";
     QTest::newRow("name of another group") << "/app/bin/tool" << "[Runtime]\nname=org.gnome.Platform\n"_ba
-                                           << QByteArray() << "" << "" << QStringList { "tool" };
+                                           << QByteArray() << "" << "" << QStringList { "tool" } << QByteArray()
+                                           << "";
     QTest::newRow("appimage")
         << "/tmp/.mount_KritaXb3kQp/usr/bin/krita" << QByteArray()
         << "LANG=C.UTF-8\0APPDIR=/tmp/.mount_KritaXb3kQp\0APPIMAGE=/home/ana/Krita-5.2.2-x86_64.appimage\0"_ba
         << "" << "/home/ana/Krita-5.2.2-x86_64.appimage"
-        << QStringList { "krita", "Krita-5.2.2-x86_64.appimage", "Krita" };
+        << QStringList { "krita", "Krita-5.2.2-x86_64.appimage", "Krita" } << QByteArray() << "";
     // Started by an AppImage (a help link's browser): its variables, not its program.
     QTest::newRow("a program an appimage started")
         << "/usr/lib/firefox-esr/firefox-esr" << QByteArray()
         << "APPDIR=/tmp/.mount_KritaXb3kQp\0APPIMAGE=/home/ana/Krita-5.2.2-x86_64.appimage\0"_ba << ""
-        << "" << QStringList { "firefox-esr" };
+        << "" << QStringList { "firefox-esr" } << QByteArray() << "";
     QTest::newRow("another user's process") << "" << QByteArray() << QByteArray() << "" << ""
-                                            << QStringList {};
+                                            << QStringList {} << QByteArray() << "";
+    // The entry a process was started from: a snap's processes carry
+    // snapd's hint; GLib's variable only for the process it launched, not
+    // for what that one starts in turn.
+    const QByteArray writer = "/var/lib/snapd/desktop/applications/libreoffice_writer.desktop";
+    QTest::newRow("snap, its entry named")
+        << "/snap/libreoffice/310/lib/libreoffice/program/soffice.bin" << QByteArray()
+        << "SNAP=/snap/libreoffice/310\0BAMF_DESKTOP_FILE_HINT="_ba + writer + "\0"_ba << "" << ""
+        << QStringList { "soffice.bin" } << QByteArray() << QString::fromUtf8(writer);
+    QTest::newRow("snapd's hint outside a snap")
+        << "/usr/bin/xterm" << QByteArray() << "BAMF_DESKTOP_FILE_HINT="_ba + writer + "\0"_ba << "" << ""
+        << QStringList { "xterm" } << QByteArray() << "";
+    QTest::newRow("launched by GLib")
+        << "/usr/bin/mypaint" << QByteArray()
+        << "GIO_LAUNCHED_DESKTOP_FILE=/usr/share/applications/mypaint.desktop\0GIO_LAUNCHED_DESKTOP_FILE_PID=4242\0"_ba
+        << "" << "" << QStringList { "mypaint" } << QByteArray() << "/usr/share/applications/mypaint.desktop";
+    QTest::newRow("started by what GLib launched")
+        << "/usr/bin/vim" << QByteArray()
+        << "GIO_LAUNCHED_DESKTOP_FILE=/usr/share/applications/xterm.desktop\0GIO_LAUNCHED_DESKTOP_FILE_PID=4100\0"_ba
+        << "" << "" << QStringList { "vim" } << QByteArray() << "";
+    // Every Java program is "java": its archive is one of its names.
+    QTest::newRow("java archive") << "/usr/lib/jvm/java-17-openjdk-amd64/bin/java" << QByteArray() << QByteArray()
+                                  << "" << "" << QStringList { "java", "pixelitor.jar" }
+                                  << "java\0-Xmx2g\0-jar\0/opt/pixelitor/pixelitor.jar\0"_ba << "";
 }
 
 void TestFrontApplication::process()
@@ -203,6 +229,8 @@ void TestFrontApplication::process()
     QFETCH(QString, flatpakId);
     QFETCH(QString, appImage);
     QFETCH(QStringList, names);
+    QFETCH(QByteArray, cmdline);
+    QFETCH(QString, desktopEntry);
 
     QTemporaryDir proc;
     const QString folder = proc.filePath(QStringLiteral("4242"));
@@ -218,11 +246,16 @@ void TestFrontApplication::process()
     QVERIFY(variables.open(QIODevice::WriteOnly));
     variables.write(environ);
     variables.close();
+    QFile arguments(folder + QStringLiteral("/cmdline"));
+    QVERIFY(arguments.open(QIODevice::WriteOnly));
+    arguments.write(cmdline);
+    arguments.close();
 
     const WindowProcess read = readWindowProcess(4242, proc.path());
     QCOMPARE(read.executable, exe);
     QCOMPARE(read.flatpakId, flatpakId);
     QCOMPARE(read.appImage, appImage);
+    QCOMPARE(read.desktopEntry, desktopEntry);
     QCOMPARE(readWindowProcess(4243, proc.path()).executable, QString());
     const FrontApplication front = frontApplicationFromWindow(QByteArray(), read);
     QCOMPARE(front.otherNames, names);

@@ -1,0 +1,192 @@
+// The launchers' records as they are read: Windows shortcuts, Lutris game
+// configurations and Bottles' bottle files, including damaged ones, and the
+// application each launcher's command stands for when its records are
+// missing.
+
+#include <QFile>
+#include <QTest>
+
+#include "platform/launchers.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString kLaunchers = QStringLiteral(OV_FIXTURES "/launchers");
+
+QByteArray fixture(const QString &path)
+{
+    QFile file(kLaunchers + u'/' + path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestLaunchers : public QObject
+{
+    Q_OBJECT
+private slots:
+    void shellLinks_data();
+    void shellLinks();
+    void damagedShellLinks();
+    void lutrisGameExe_data();
+    void lutrisGameExe();
+    void bottleProgramExe_data();
+    void bottleProgramExe();
+    void withoutRecords_data();
+    void withoutRecords();
+};
+
+void TestLaunchers::shellLinks_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("target");
+
+    const QByteArray wine
+        = fixture(u"home/.wine/dosdevices/c:/users/Public/Desktop/MediBang Paint Pro.lnk"_s);
+    QVERIFY(!wine.isEmpty());
+    QTest::newRow("as Wine writes it: an item list, then the ANSI path")
+        << wine << u"C:\\Program Files\\Medibang\\MediBang Paint Pro\\MediBangPaintPro.exe"_s;
+    // The wide path wins over the ANSI one, which cannot spell every name.
+    QTest::newRow("base and suffix, in UTF-16 as well")
+        << fixture(u"unicode.lnk"_s) << u"C:\\Program Files\\Krita (x64)\\bin\\krita.exe"_s;
+}
+
+void TestLaunchers::shellLinks()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, target);
+    QCOMPARE(platform::shellLinkTarget(bytes), std::optional(target));
+}
+
+// Every cut of a shortcut, and one whose offsets point outside: never a
+// read past the end (the sanitizers watch), never a target.
+void TestLaunchers::damagedShellLinks()
+{
+    const QByteArray link = fixture(u"unicode.lnk"_s);
+    QVERIFY(link.size() > 0x70);
+    // The last bytes are the string data's terminator, after the path.
+    const qsizetype pathEnd = link.size() - 4;
+    for (qsizetype size = 0; size < pathEnd; ++size)
+        QVERIFY2(!platform::shellLinkTarget(link.left(size)), qPrintable(QString::number(size)));
+    QByteArray wrongClass = link;
+    wrongClass[19] = 0x47;
+    QVERIFY(!platform::shellLinkTarget(wrongClass));
+    // The link information's size larger than the file.
+    QByteArray tooLong = link;
+    tooLong[0x4C] = char(0xff);
+    tooLong[0x4D] = char(0x7f);
+    QVERIFY(!platform::shellLinkTarget(tooLong));
+    // The base path's offset past the information's end.
+    QByteArray pastEnd = link;
+    pastEnd[0x4C + 28] = char(0xf0);
+    QVERIFY(!platform::shellLinkTarget(pastEnd));
+    QVERIFY(!platform::shellLinkTarget(QByteArray(4096, '\xff')));
+}
+
+void TestLaunchers::lutrisGameExe_data()
+{
+    QTest::addColumn<QByteArray>("yaml");
+    QTest::addColumn<QString>("exe");
+
+    QTest::newRow("wine game, relative to its prefix")
+        << fixture(u"home/.config/lutris/games/osu-1693000000.yml"_s) << u"drive_c/osu/osu!.exe"_s;
+    QTest::newRow("double quotes and a comment")
+        << fixture(u"home/.config/lutris/games/supertuxkart-1693000100.yml"_s)
+        << u"@HOME@/Games/supertuxkart/bin/supertuxkart"_s;
+    QTest::newRow("single quotes, doubled quote inside")
+        << "game:\n    exe: '/games/it''s here/Game.exe'\n"_ba << u"/games/it's here/Game.exe"_s;
+    // Only the game's own exe: not one nested deeper, not another section's.
+    QTest::newRow("exe of another section")
+        << "system:\n  exe: /usr/bin/gamemoderun\ngame:\n  prefix: /x\n"_ba << QString();
+    QTest::newRow("nested deeper") << "game:\n  launch_configs:\n    exe: other.exe\n  args: -x\n"_ba
+                                   << QString();
+    QTest::newRow("no game section") << "wine:\n  version: 8\n"_ba << QString();
+    QTest::newRow("garbage") << QByteArray("\xff\xfe:\0\n::\n  - :\n'game\n", 20) << QString();
+}
+
+void TestLaunchers::lutrisGameExe()
+{
+    QFETCH(QByteArray, yaml);
+    QFETCH(QString, exe);
+    QCOMPARE(platform::lutrisGameExe(yaml), exe);
+}
+
+void TestLaunchers::bottleProgramExe_data()
+{
+    QTest::addColumn<QByteArray>("yaml");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("exe");
+
+    const QByteArray art = fixture(u"home/.local/share/bottles/bottles/Art/bottle.yml"_s);
+    QTest::newRow("second of two programs") << art << u"Paint Tool SAI"_s << u"sai2.exe"_s;
+    QTest::newRow("first of two programs") << art << u"Notes"_s << u"notes.exe"_s;
+    QTest::newRow("no such program") << art << u"Krita"_s << QString();
+    QTest::newRow("only a path") << "External_Programs:\n  a:\n    name: Tool\n    path: C:/x/Tool.exe\n"_ba
+                                 << u"Tool"_s << u"Tool.exe"_s;
+    QTest::newRow("no programs") << "External_Programs: {}\nName: Empty\n"_ba << u"Empty"_s << QString();
+}
+
+void TestLaunchers::bottleProgramExe()
+{
+    QFETCH(QByteArray, yaml);
+    QFETCH(QString, name);
+    QFETCH(QString, exe);
+    QCOMPARE(platform::bottleProgramExe(yaml, name), exe);
+}
+
+// Where a launcher's records cannot be read, its game is still none of the
+// launcher's own names, and two games are two applications.
+void TestLaunchers::withoutRecords_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<QString>("application"); // empty: not a launched one
+
+    QTest::newRow("lutris game") << u"lutris"_s << QStringList { u"lutris:rungameid/7"_s } << QStringList()
+                                 << u"lutris:rungameid/7"_s;
+    QTest::newRow("lutris game by slug") << u"lutris"_s << QStringList { u"lutris:rungame/quake"_s }
+                                         << QStringList() << u"lutris:rungame/quake"_s;
+    QTest::newRow("lutris itself") << u"lutris"_s << QStringList { u"%U"_s } << QStringList() << QString();
+    QTest::newRow("bottles program") << u"bottles-cli"_s
+                                     << QStringList { u"run"_s, u"-p"_s, u"'Paint"_s, u"Tool"_s, u"SAI'"_s,
+                                            u"-b"_s, u"'Art'"_s, u"--"_s }
+                                     << QStringList() << u"Paint Tool SAI"_s;
+    QTest::newRow("bottles executable")
+        << u"bottles-cli"_s
+        << QStringList { u"run"_s, u"-b"_s, u"Art"_s, u"--executable"_s, u"C:\\Tools\\Draw.EXE"_s }
+        << QStringList() << u"draw.exe"_s;
+    // A shortcut that cannot be read: most are named after their program.
+    QTest::newRow("wine shortcut missing")
+        << u"wine"_s << QStringList { u"C:\\users\\Public\\Desktop\\FireAlpaca.lnk"_s }
+        << QStringList { u"env"_s, u"WINEPREFIX=/nonexistent/prefix"_s } << u"firealpaca.exe"_s;
+    QTest::newRow("wine start, options")
+        << u"wine64"_s
+        << QStringList { u"start"_s, u"/d"_s, u"C:\\x"_s, u"/min"_s, u"/unix"_s, u"/nonexistent/Tool.lnk"_s }
+        << QStringList() << u"tool.exe"_s;
+    QTest::newRow("wine builtin program")
+        << u"wine"_s << QStringList { u"notepad"_s } << QStringList() << u"notepad.exe"_s;
+    QTest::newRow("wine alone") << u"wine"_s << QStringList() << QStringList() << QString();
+    QTest::newRow("java without -jar")
+        << u"java"_s << QStringList { u"-cp"_s, u"a.jar"_s, u"Main"_s } << QStringList() << QString();
+    QTest::newRow("steam shortcut of another program")
+        << u"steam"_s << QStringList { u"steam://rungameid/13620529862377005056"_s } << QStringList()
+        << u"steam://rungameid/13620529862377005056"_s;
+}
+
+void TestLaunchers::withoutRecords()
+{
+    QFETCH(QString, program);
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, environment);
+    QFETCH(QString, application);
+    const platform::LauncherFolders nowhere { u"/nonexistent/data"_s, u"/nonexistent/config"_s,
+        u"/nonexistent/home"_s };
+    const std::optional<QString> launched
+        = platform::launchedApplication(program, arguments, environment, nowhere);
+    QCOMPARE(launched.value_or(QString()), application);
+}
+
+QTEST_GUILESS_MAIN(TestLaunchers)
+#include "tst_launchers.moc"
