@@ -185,6 +185,8 @@ int runLinux(QApplication &app)
     platform::native::DBusDistributedCenter distributed;
     platform::native::LinuxWorkspace workspace(bundleId);
     platform::native::LinuxDesktop desktop(bundleId);
+    // The compositor's readers of the front window learn it from notices.
+    workspace.watchFrontWindow();
     qCInfo(lcDriverApp, "%s", qPrintable(desktop.displaysNote));
     // Says why hidraw is unavailable when the driver's managers open.
     platform::native::HidrawSystem hid;
