@@ -168,6 +168,7 @@ int runSimDevices(const Arguments &args, driverapp::SimOutput &out, QApplication
     // its front application is the X server's active window ("front window").
     platform::native::LinuxWorkspace busName{QLatin1String(platform::kDriverBundleId)};
     services.activeWindow = [&busName] { return busName.frontApplication(); };
+    busName.watchFrontWindow();
     driverapp::Simulator simulator(out, args.dataFolder, &services);
     busName.setQuitHandler([&simulator] { simulator.terminate(QStringLiteral("quit request")); });
     simulator.setScript(*lines);
