@@ -181,6 +181,7 @@ int runSimDevices(const Arguments &args, driverapp::SimOutput &out, QApplication
         services.displays = serverDisplays.get();
         qCInfo(lcDriverApp, "%s", qPrintable(note));
     }
+    busName.watchFrontWindow();
     driverapp::Simulator simulator(out, args.dataFolder, &services);
     busName.setQuitHandler([&simulator] { simulator.terminate(QStringLiteral("quit request")); });
     simulator.setScript(*lines);
@@ -198,6 +199,8 @@ int runLinux(QApplication &app)
     platform::native::DBusDistributedCenter distributed;
     platform::native::LinuxWorkspace workspace(bundleId);
     platform::native::LinuxDesktop desktop(bundleId);
+    // The compositor's readers of the front window learn it from notices.
+    workspace.watchFrontWindow();
     qCInfo(lcDriverApp, "%s", qPrintable(desktop.displaysNote));
     // Says why hidraw is unavailable when the driver's managers open.
     platform::native::HidrawSystem hid;
