@@ -5,6 +5,7 @@
 #include "platform/linux/qscreendisplays.h"
 #include "platform/linux/wayland/compositordisplays.h"
 #include "platform/linux/wayland/mutterdisplayconfig.h"
+#include "platform/linux/wayland/wlroutputmanagement.h"
 #include "platform/linux/xrandrdisplays.h"
 
 #include <xcb/xcb.h>
@@ -22,7 +23,13 @@ std::unique_ptr<OutputSource> compositorOutputs(QString *what, QString *why)
         *what = QStringLiteral("GNOME's DisplayConfig");
         return mutter;
     }
-    *why = cause;
+    QStringList causes { cause };
+    if (auto wlr = WlrOutputManagement::connect(&cause)) {
+        *what = QStringLiteral("wlroots' output management");
+        return wlr;
+    }
+    causes.append(cause);
+    *why = causes.join(QStringLiteral(", "));
     return nullptr;
 }
 

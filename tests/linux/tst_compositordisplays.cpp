@@ -5,6 +5,9 @@
 // compositor itself then reports it, and reads back.
 
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -42,7 +45,22 @@ int reportedRotation(Kind kind, const HeadlessCompositor &compositor, const QStr
         const auto match = logical.match(QString::fromUtf8(tool.readAllStandardOutput()));
         return match.hasMatch() ? match.captured(1).toInt() * 90 : -1;
     }
-    case Kind::Sway:
+    case Kind::Sway: {
+        tool.start(QStringLiteral("swaymsg"), { QStringLiteral("-s"), compositor.swaySocket(), QStringLiteral("-r"),
+                                                QStringLiteral("-t"), QStringLiteral("get_outputs") });
+        if (!tool.waitForFinished(10000))
+            return -1;
+        const QJsonArray outputs = QJsonDocument::fromJson(tool.readAllStandardOutput()).array();
+        for (const QJsonValue &output : outputs) {
+            if (output[QStringLiteral("name")].toString() != connector)
+                continue;
+            // sway names its turns clockwise: its "270" is wl_output's
+            // transform 90, a quarter turn counter-clockwise.
+            const QString transform = output[QStringLiteral("transform")].toString();
+            return transform == QStringLiteral("normal") ? 0 : (360 - transform.toInt()) % 360;
+        }
+        return -1;
+    }
     case Kind::KWin:
         break;
     }
@@ -69,6 +87,9 @@ void TestCompositorDisplays::turnsTheOutput_data()
     QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("second");
     QTest::addColumn<QSize>("secondSize"); // in the layout, before the turn
+    // The second output at scale 2 takes half its mode in the layout.
+    QTest::newRow("sway") << Kind::Sway << QStringLiteral("wlroots' output management") << QStringLiteral("HEADLESS-1")
+                          << QStringLiteral("HEADLESS-2") << HeadlessCompositor::kSecondOutput / 2;
     QTest::newRow("mutter") << Kind::Mutter << QStringLiteral("GNOME's DisplayConfig") << QStringLiteral("Meta-0")
                             << QStringLiteral("Meta-1") << HeadlessCompositor::kSecondOutput;
 }
@@ -89,8 +110,9 @@ void TestCompositorDisplays::turnsTheOutput()
     QString note;
     const auto displays = platform::native::createDesktopDisplays(&note);
     QCOMPARE(note, QStringLiteral("displays through %1").arg(interface));
+    // A compositor may list its outputs before it lights them.
+    QTRY_COMPARE_WITH_TIMEOUT(displays->displays().size(), 2, 10000);
     const QList<platform::DisplayInfo> before = displays->displays();
-    QCOMPARE(before.size(), 2);
     QVERIFY(before.at(0).main);
     QCOMPARE(before.at(0).bounds.topLeft(), QPointF(0, 0));
     // Named after the compositor's connectors, which have no EDID here; the

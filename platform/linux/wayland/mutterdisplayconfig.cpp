@@ -252,8 +252,7 @@ public:
 
     QDBusConnection m_connection;
     MutterState m_state;
-    std::vector<std::function<void()>> m_callbacks;
-    bool m_notifyQueued = false;
+    OutputObservers m_observers;
 
     QDBusMessage stateCall() const
     {
@@ -275,19 +274,6 @@ public:
         return true;
     }
 
-    void queueNotify()
-    {
-        if (m_notifyQueued)
-            return;
-        m_notifyQueued = true;
-        QMetaObject::invokeMethod(this, [this] {
-            m_notifyQueued = false;
-            const auto observers = m_callbacks;
-            for (const auto &callback : observers)
-                callback();
-        }, Qt::QueuedConnection);
-    }
-
 public Q_SLOTS:
     void monitorsChanged()
     {
@@ -301,7 +287,7 @@ public Q_SLOTS:
                 return;
             }
             m_state = *state;
-            queueNotify();
+            m_observers.notifyLater();
         });
     }
 };
@@ -378,13 +364,13 @@ bool MutterDisplayConfig::setRotation(const QString &connector, int degrees, QSt
     }
     if (!m_bus->readNow(why))
         return false;
-    m_bus->queueNotify();
+    m_bus->m_observers.notifyLater();
     return true;
 }
 
 void MutterDisplayConfig::onChanged(std::function<void()> callback)
 {
-    m_bus->m_callbacks.push_back(std::move(callback));
+    m_bus->m_observers.add(std::move(callback));
 }
 
 } // namespace platform::native

@@ -2,7 +2,10 @@
 
 #include <functional>
 
+#include <vector>
+
 #include <QList>
+#include <QObject>
 #include <QString>
 
 #include "platform/linux/displayoutput.h"
@@ -27,6 +30,21 @@ public:
     virtual bool setRotation(const QString &connector, int degrees, QString *why) = 0;
     // Called after the outputs have changed, on a later turn of the main loop.
     virtual void onChanged(std::function<void()> callback) = 0;
+};
+
+// The observers of an OutputSource: told on a later turn of the main loop,
+// once for any number of changes until then, so that an observer never runs
+// inside a call that it made itself.
+class OutputObservers
+{
+public:
+    void add(std::function<void()> callback) { m_callbacks.push_back(std::move(callback)); }
+    void notifyLater();
+
+private:
+    std::vector<std::function<void()>> m_callbacks;
+    bool m_queued = false;
+    QObject m_context;
 };
 
 } // namespace platform::native
