@@ -23,7 +23,7 @@ DisplayInfo displayFrom(const DisplayOutput &output, QPoint mainOrigin, bool isM
         info.vendor = edid->vendor;
     }
     info.main = isMain;
-    info.builtin = isBuiltinConnector(output.connector);
+    info.builtin = output.builtin || isBuiltinConnector(output.connector);
     info.rotation = output.rotation;
     return info;
 }

@@ -18,6 +18,9 @@ struct DisplayOutput
     QRect geometry; // pixels in the server's own space (already turned by the rotation)
     int rotation = 0; // degrees the picture is turned counter-clockwise: 0, 90, 180, 270
     bool primary = false;
+    // The display server says the panel is wired inside the machine (a
+    // connector name of isBuiltinConnector() says so too).
+    bool builtin = false;
 };
 
 // Panels wired inside the machine: embedded DisplayPort, LVDS and MIPI DSI.

@@ -33,6 +33,7 @@ endfunction()
 set(_own ${CMAKE_CURRENT_LIST_DIR}/protocols)
 foreach(_xml
         ${WAYLAND_PROTOCOLS_DIR}/stable/xdg-shell/xdg-shell.xml
+        ${WAYLAND_PROTOCOLS_DIR}/unstable/xdg-output/xdg-output-unstable-v1.xml
         ${_own}/wlr-foreign-toplevel-management-unstable-v1.xml
         ${_own}/wlr-layer-shell-unstable-v1.xml
         ${_own}/wlr-output-management-unstable-v1.xml

@@ -1,0 +1,167 @@
+// The displays of a Wayland session through each compositor's own interface,
+// against the compositor started headless: the outputs keep the compositor's
+// connector names (so their ids are the same whatever Qt platform reads
+// them), and a rotation that the driver asks for turns the output as the
+// compositor itself then reports it, and reads back.
+
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTest>
+
+#include "headlesscompositor.h"
+#include "platform/displayid.h"
+#include "platform/linux/desktopdisplays.h"
+#include "privatebus.h"
+
+using Kind = HeadlessCompositor::Kind;
+
+Q_DECLARE_METATYPE(HeadlessCompositor::Kind)
+
+namespace {
+
+// The turn of the output on connector as the compositor reports it through a
+// tool of its own desktop; -1 when it does not say.
+int reportedRotation(Kind kind, const HeadlessCompositor &compositor, const QString &connector)
+{
+    QProcess tool;
+    switch (kind) {
+    case Kind::Mutter: {
+        tool.start(QStringLiteral("gdbus"),
+                   { QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("-d"),
+                     QStringLiteral("org.gnome.Mutter.DisplayConfig"), QStringLiteral("-o"),
+                     QStringLiteral("/org/gnome/Mutter/DisplayConfig"), QStringLiteral("-m"),
+                     QStringLiteral("org.gnome.Mutter.DisplayConfig.GetCurrentState") });
+        if (!tool.waitForFinished(10000))
+            return -1;
+        // A logical monitor: (x, y, scale, transform, primary, [(connector, ...
+        const QRegularExpression logical(
+            QStringLiteral(R"(\(-?\d+, -?\d+, [\d.]+, (?:uint32 )?(\d+), (?:true|false), \[\('%1')")
+                .arg(QRegularExpression::escape(connector)));
+        const auto match = logical.match(QString::fromUtf8(tool.readAllStandardOutput()));
+        return match.hasMatch() ? match.captured(1).toInt() * 90 : -1;
+    }
+    case Kind::Sway: {
+        tool.start(QStringLiteral("swaymsg"), { QStringLiteral("-s"), compositor.swaySocket(), QStringLiteral("-r"),
+                                                QStringLiteral("-t"), QStringLiteral("get_outputs") });
+        if (!tool.waitForFinished(10000))
+            return -1;
+        const QJsonArray outputs = QJsonDocument::fromJson(tool.readAllStandardOutput()).array();
+        for (const QJsonValue &output : outputs) {
+            if (output[QStringLiteral("name")].toString() != connector)
+                continue;
+            // sway names its turns clockwise: its "270" is wl_output's
+            // transform 90, a quarter turn counter-clockwise.
+            const QString transform = output[QStringLiteral("transform")].toString();
+            return transform == QStringLiteral("normal") ? 0 : (360 - transform.toInt()) % 360;
+        }
+        return -1;
+    }
+    case Kind::KWin:
+        break;
+    }
+    Q_UNUSED(compositor);
+    return -1;
+}
+
+} // namespace
+
+class TestCompositorDisplays : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral("."))); }
+    void turnsTheOutput_data();
+    void turnsTheOutput();
+};
+
+void TestCompositorDisplays::turnsTheOutput_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<QString>("interface");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<QSize>("secondSize"); // in the layout, before the turn
+    // The second output at scale 2 takes half its mode in the layout.
+    QTest::newRow("sway") << Kind::Sway << QStringLiteral("wlroots' output management") << QStringLiteral("HEADLESS-1")
+                          << QStringLiteral("HEADLESS-2") << HeadlessCompositor::kSecondOutput / 2;
+    QTest::newRow("mutter") << Kind::Mutter << QStringLiteral("GNOME's DisplayConfig") << QStringLiteral("Meta-0")
+                            << QStringLiteral("Meta-1") << HeadlessCompositor::kSecondOutput;
+}
+
+void TestCompositorDisplays::turnsTheOutput()
+{
+    QFETCH(Kind, kind);
+    QFETCH(QString, interface);
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(QSize, secondSize);
+
+    HeadlessCompositor compositor;
+    QString why;
+    if (!compositor.start(kind, &why))
+        QSKIP(qPrintable(why));
+
+    QString note;
+    const auto displays = platform::native::createDesktopDisplays(&note);
+    QCOMPARE(note, QStringLiteral("displays through %1").arg(interface));
+    // A compositor may list its outputs before it lights them.
+    QTRY_COMPARE_WITH_TIMEOUT(displays->displays().size(), 2, 10000);
+    const QList<platform::DisplayInfo> before = displays->displays();
+    QVERIFY(before.at(0).main);
+    QCOMPARE(before.at(0).bounds.topLeft(), QPointF(0, 0));
+    // Named after the compositor's connectors, which have no EDID here; the
+    // other display stands right of the main one.
+    const QStringList connectors { first, second };
+    QString turning;
+    for (const QString &connector : connectors) {
+        if (platform::displayIdFor(connector, {}) == before.at(1).id)
+            turning = connector;
+    }
+    QVERIFY2(!turning.isEmpty(), "the second display is not named after a connector");
+    QVERIFY(before.at(0).id != before.at(1).id);
+    QVERIFY(before.at(0).id == platform::displayIdFor(first, {}) || before.at(0).id == platform::displayIdFor(second, {}));
+    const QSizeF size = before.at(1).bounds.size();
+    QCOMPARE(before.at(1).bounds.topLeft(), QPointF(before.at(0).bounds.width(), 0));
+    QVERIFY(size == QSizeF(HeadlessCompositor::kFirstOutput) || size == QSizeF(secondSize));
+
+    int changes = 0;
+    displays->onChanged([&changes] { ++changes; });
+    const quint32 id = before.at(1).id;
+    QVERIFY(displays->setRotation(id, 90));
+    QCOMPARE(reportedRotation(kind, compositor, turning), 90);
+    QCOMPARE(displays->rotation(id), 90);
+    QCOMPARE(displays->displays().at(1).bounds.size(), size.transposed());
+    QTRY_VERIFY(changes > 0);
+
+    QVERIFY(displays->setRotation(id, 180));
+    QCOMPARE(reportedRotation(kind, compositor, turning), 180);
+    QVERIFY(displays->setRotation(id, 0));
+    QCOMPARE(reportedRotation(kind, compositor, turning), 0);
+    QCOMPARE(displays->rotation(id), 0);
+    QCOMPARE(displays->displays().at(1).bounds.size(), size);
+
+    QTest::ignoreMessage(QtWarningMsg,
+                         QStringLiteral("cannot rotate display %1 to 45 degrees: not a quarter turn")
+                             .arg(QString::number(id, 16).toUpper().rightJustified(8, u'0'))
+                             .toUtf8().constData());
+    QVERIFY(!displays->setRotation(id, 45));
+}
+
+int main(int argc, char **argv)
+{
+    // A bus of its own: mutter takes its names there.
+    PrivateBus bus;
+    if (PrivateBus::installed())
+        bus.start();
+    QGuiApplication app(argc, argv);
+    TestCompositorDisplays test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_compositordisplays.moc"
