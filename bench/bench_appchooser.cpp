@@ -113,7 +113,7 @@ void typeSearch(benchmark::State &bench)
     for (int row = 0; row < chooser.list()->count(); ++row)
         shown += chooser.list()->item(row)->isHidden() ? 0 : 1;
     bench.counters["listed"] = double(chooser.applications().size());
-    bench.counters["found"] = shown; // by the whole text, its last step
+    bench.counters["found"] = shown; // by the text of the last step
 }
 
 BENCHMARK(openChooser)->Unit(benchmark::kMillisecond);

@@ -117,7 +117,9 @@ void AppChooser::setFilter(const QString &text)
     QListWidgetItem *first = nullptr;
     for (int row = 0; row < m_list->count(); ++row) {
         QListWidgetItem *item = m_list->item(row);
-        const bool shown = matchesSearch(m_apps[std::size_t(item->data(Qt::UserRole).toInt())], text);
+        // The row's text too: the channel it names ("Inkscape (Snap)").
+        const bool shown = matchesSearch(m_apps[std::size_t(item->data(Qt::UserRole).toInt())], text)
+            || item->text().contains(text.trimmed(), Qt::CaseInsensitive);
         item->setHidden(!shown);
         if (shown && !first)
             first = item;

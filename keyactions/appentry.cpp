@@ -304,8 +304,9 @@ std::vector<AppEntry> installedApplications(const QStringList &languages)
         std::optional<AppEntry> app = appEntryOf(*entry, application.path, locales);
         if (!app)
             continue;
-        // What a row stands for: the application its stored identifier names
-        // (matched ignoring case), as the user tells it by title and channel.
+        // One row per application: entries with one stored identifier
+        // (matched ignoring case) under one title from one channel are the
+        // same one to the user and to the windows that store it.
         const QString row = app->title + u'\n' + app->identifier.toCaseFolded() + u'\n'
             + installChannel(app->launchPath);
         if (listed.contains(row))

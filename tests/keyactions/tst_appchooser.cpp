@@ -325,6 +325,7 @@ void TestAppChooser::searchesWhatUsersType_data()
         << "gimp-2"
         << QStringList { "GNU Image Manipulation Program (Flatpak)", "GNU Image Manipulation Program" };
     QTest::newRow("blanks round the text") << "  sculpt " << QStringList { "Blender" };
+    QTest::newRow("the channel a row names") << "(snap" << QStringList { "Inkscape (Snap)" };
     QTest::newRow("nothing has it") << "spreadsheet" << QStringList {};
 }
 
