@@ -3,7 +3,11 @@
 // application each launcher's command stands for when its records are
 // missing.
 
+#include <QDir>
 #include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "platform/launchers.h"
@@ -35,6 +39,8 @@ private slots:
     void bottleProgramExe();
     void withoutRecords_data();
     void withoutRecords();
+    void damagedLutrisLibrary_data();
+    void damagedLutrisLibrary();
 };
 
 void TestLaunchers::shellLinks_data()
@@ -186,6 +192,58 @@ void TestLaunchers::withoutRecords()
     const std::optional<QString> launched
         = platform::launchedApplication(program, arguments, environment, nowhere);
     QCOMPARE(launched.value_or(QString()), application);
+}
+
+// A library that is no database, lacks the table or names a configuration
+// outside Lutris's folder is no record: the game keeps its address.
+void TestLaunchers::damagedLutrisLibrary_data()
+{
+    QTest::addColumn<QByteArray>("garbage"); // the file; empty: a database made of `statements`
+    QTest::addColumn<QStringList>("statements");
+
+    QTest::newRow("not a database") << QByteArray("SQLite format 3\0\xff\xff garbage", 26) << QStringList();
+    QTest::newRow("empty file") << QByteArray() << QStringList();
+    QTest::newRow("no games table") << QByteArray() << QStringList { u"CREATE TABLE other (id INTEGER)"_s };
+    QTest::newRow("no configpath") << QByteArray()
+                                   << QStringList { u"CREATE TABLE games (id INTEGER PRIMARY KEY, slug TEXT)"_s,
+                                          u"INSERT INTO games VALUES (2, 'osu')"_s };
+    QTest::newRow("configuration outside its folder")
+        << QByteArray()
+        << QStringList { u"CREATE TABLE games (id INTEGER PRIMARY KEY, slug TEXT, configpath TEXT)"_s,
+               u"INSERT INTO games VALUES (2, 'osu', '../../../outside')"_s };
+}
+
+void TestLaunchers::damagedLutrisLibrary()
+{
+    QFETCH(QByteArray, garbage);
+    QFETCH(QStringList, statements);
+
+    QTemporaryDir home;
+    const platform::LauncherFolders folders { home.filePath(u"data"_s), home.filePath(u"config"_s), home.path() };
+    QVERIFY(QDir().mkpath(folders.dataHome + u"/lutris"_s));
+    QVERIFY(QDir().mkpath(folders.configHome + u"/lutris/games"_s));
+    // What the last row would reach, were it followed.
+    QFile outside(home.filePath(u"outside.yml"_s));
+    QVERIFY(outside.open(QIODevice::WriteOnly));
+    outside.write("game:\n  exe: /usr/bin/outside\n");
+    outside.close();
+    const QString library = folders.dataHome + u"/lutris/pga.db"_s;
+    if (statements.isEmpty()) {
+        QFile file(library);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(garbage);
+    } else {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"damaged"_s);
+            db.setDatabaseName(library);
+            QVERIFY(db.open());
+            for (const QString &statement : std::as_const(statements))
+                QVERIFY(QSqlQuery(db).exec(statement));
+        }
+        QSqlDatabase::removeDatabase(u"damaged"_s);
+    }
+    QCOMPARE(platform::launchedApplication(u"lutris"_s, { u"lutris:rungameid/2"_s }, {}, folders),
+        std::optional(u"lutris:rungameid/2"_s));
 }
 
 QTEST_GUILESS_MAIN(TestLaunchers)
