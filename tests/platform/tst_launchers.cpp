@@ -41,6 +41,7 @@ private slots:
     void withoutRecords();
     void damagedLutrisLibrary_data();
     void damagedLutrisLibrary();
+    void bottleInAFolderOfAnotherName();
 };
 
 void TestLaunchers::shellLinks_data()
@@ -176,6 +177,8 @@ void TestLaunchers::withoutRecords_data()
     QTest::newRow("wine alone") << u"wine"_s << QStringList() << QStringList() << QString();
     QTest::newRow("java without -jar")
         << u"java"_s << QStringList { u"-cp"_s, u"a.jar"_s, u"Main"_s } << QStringList() << QString();
+    QTest::newRow("flathub's steam") << u"steam-wrapper"_s << QStringList { u"steam://rungameid/620"_s }
+                                     << QStringList() << u"steam_app_620"_s;
     QTest::newRow("steam shortcut of another program")
         << u"steam"_s << QStringList { u"steam://rungameid/13620529862377005056"_s } << QStringList()
         << u"steam://rungameid/13620529862377005056"_s;
@@ -244,6 +247,30 @@ void TestLaunchers::damagedLutrisLibrary()
     }
     QCOMPARE(platform::launchedApplication(u"lutris"_s, { u"lutris:rungameid/2"_s }, {}, folders),
         std::optional(u"lutris:rungameid/2"_s));
+}
+
+// Bottles names a bottle's folder after it unless the name cannot be one:
+// the bottle is found by the Name in its file.
+void TestLaunchers::bottleInAFolderOfAnotherName()
+{
+    QTemporaryDir home;
+    const platform::LauncherFolders folders { home.filePath(u"data"_s), home.filePath(u"config"_s), home.path() };
+    QByteArray art = fixture(u"home/.local/share/bottles/bottles/Art/bottle.yml"_s);
+    QVERIFY(art.contains("\nName: Art\n"));
+    const auto place = [&](const QString &folder, const QByteArray &name) {
+        QVERIFY(QDir().mkpath(folders.dataHome + u"/bottles/bottles/"_s + folder));
+        QFile file(folders.dataHome + u"/bottles/bottles/"_s + folder + u"/bottle.yml"_s);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(art).replace("\nName: Art\n", "\nName: " + name + "\n"));
+    };
+    // Another bottle first, holding a program of that name too.
+    place(u"Art_Old"_s, "'Art: old'");
+    QByteArray(art).replace("sai2.exe", "sai.exe").swap(art);
+    place(u"Art_New"_s, "'Art/New'");
+    const QStringList run { u"run"_s, u"-p"_s, u"'Paint"_s, u"Tool"_s, u"SAI'"_s, u"-b"_s, u"'Art/New'"_s };
+    QCOMPARE(platform::launchedApplication(u"bottles-cli"_s, run, {}, folders), std::optional(u"sai.exe"_s));
+    const QStringList old { u"run"_s, u"-p"_s, u"'Paint"_s, u"Tool"_s, u"SAI'"_s, u"-b"_s, u"'Art: old'"_s };
+    QCOMPARE(platform::launchedApplication(u"bottles-cli"_s, old, {}, folders), std::optional(u"sai2.exe"_s));
 }
 
 QTEST_GUILESS_MAIN(TestLaunchers)
