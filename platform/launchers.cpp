@@ -357,11 +357,6 @@ std::optional<QString> bottlesApplication(const QStringList &arguments, const La
 
 // --- Wine
 
-bool isWine(const QString &program)
-{
-    return program == QLatin1String("wine") || program == QLatin1String("wine64");
-}
-
 // Options of Wine's "start" that are no program: those that take the next
 // word as their value, and the others.
 bool startOptionTakesValue(const QString &word)
@@ -493,6 +488,11 @@ LauncherFolders LauncherFolders::fromEnvironment()
     return folders;
 }
 
+bool isWineLoader(const QString &program)
+{
+    return program == QLatin1String("wine") || program == QLatin1String("wine64");
+}
+
 QString wineWindowClass(const QString &programPath)
 {
     QString name = fileNameOfPath(programPath).toLower();
@@ -549,7 +549,7 @@ std::optional<QString> launchedApplication(const QString &program, const QString
     }
     if (program == QLatin1String("bottles-cli"))
         return bottlesApplication(arguments, folders);
-    if (isWine(program))
+    if (isWineLoader(program))
         return wineApplication(arguments, environment, folders);
     if (program == QLatin1String("java")) {
         const QString jar = javaArchive(QStringList { program } + arguments);
