@@ -143,7 +143,19 @@ QString appImageName(const QString &name)
     return cut.isEmpty() ? stem : cut;
 }
 
-QString commandProgram(const QStringList &command)
+namespace {
+
+// What a command runs and whether a launcher's records say so.
+struct CommandApplication
+{
+    QString name; // commandProgram()
+    // Named by a launcher that knows what it starts better than the
+    // StartupWMClass it writes (Bottles writes the program's name there).
+    // Wine's own menu entries name the real class.
+    bool launched = false;
+};
+
+CommandApplication commandApplication(const QStringList &command)
 {
     qsizetype at = 0;
     if (!command.isEmpty() && fileName(command.first()) == QLatin1String("env")) {
@@ -156,7 +168,7 @@ QString commandProgram(const QStringList &command)
         }
     }
     if (at >= command.size())
-        return QString();
+        return {};
     QString program = fileName(command.at(at));
     qsizetype argumentsAt = at + 1;
     if (program == QLatin1String("flatpak")) {
@@ -168,24 +180,48 @@ QString commandProgram(const QStringList &command)
     if (program == QLatin1String("snap") && command.value(at + 1) == QLatin1String("run")) {
         for (qsizetype i = at + 2; i < command.size(); ++i) {
             if (!command.at(i).startsWith(u'-'))
-                return command.at(i);
+                return { command.at(i) };
         }
-        return QString();
+        return {};
     }
     if (const std::optional<QString> launched
         = launchedApplication(program, command.mid(argumentsAt), command.mid(0, at)))
-        return *launched;
-    return appImageName(program);
+        return { *launched, !isWineLoader(program) };
+    return { appImageName(program) };
+}
+
+// An entry's names as both programs use them.
+struct EntryNames
+{
+    QString identifier; // desktopEntryIdentifier()
+    QString startupWmClass; // the class its windows carry; empty when unknown
+    QString program; // commandProgram() of its Exec line
+};
+
+EntryNames entryNames(const QHash<QString, QString> &entry)
+{
+    EntryNames names;
+    names.startupWmClass = entry.value(QStringLiteral("StartupWMClass")).trimmed();
+    CommandApplication command;
+    if (const auto words = splitExec(entry.value(QStringLiteral("Exec"))))
+        command = commandApplication(*words);
+    names.program = command.name;
+    if (command.launched)
+        names.startupWmClass.clear();
+    names.identifier = names.startupWmClass.isEmpty() ? command.name : names.startupWmClass;
+    return names;
+}
+
+} // namespace
+
+QString commandProgram(const QStringList &command)
+{
+    return commandApplication(command).name;
 }
 
 QString desktopEntryIdentifier(const QHash<QString, QString> &entry)
 {
-    const QString wmClass = entry.value(QStringLiteral("StartupWMClass")).trimmed();
-    if (!wmClass.isEmpty())
-        return wmClass;
-    if (const auto command = splitExec(entry.value(QStringLiteral("Exec"))))
-        return commandProgram(*command);
-    return QString();
+    return entryNames(entry).identifier;
 }
 
 QString desktopFileId(const QString &relativePath)
@@ -246,11 +282,11 @@ void DesktopApplications::refresh()
                 continue;
             DesktopApplication app;
             app.fileId = fileId;
-            app.identifier = desktopEntryIdentifier(*entry);
+            const EntryNames names = entryNames(*entry);
+            app.identifier = names.identifier;
             app.name = entry->value(QStringLiteral("Name")).trimmed();
-            app.startupWmClass = entry->value(QStringLiteral("StartupWMClass")).trimmed();
-            if (const auto command = splitExec(entry->value(QStringLiteral("Exec"))))
-                app.program = commandProgram(*command);
+            app.startupWmClass = names.startupWmClass;
+            app.program = names.program;
             app.hidden = isTrue(entry->value(QStringLiteral("NoDisplay")));
             app.path = path;
             (app.hidden ? helpers : shown) << app;

@@ -42,7 +42,8 @@ bool isAppImageName(const QString &fileName);
 
 // The text the settings application stores to name the application of an
 // entry: its StartupWMClass, else commandProgram() of its Exec line; empty
-// when it has neither.
+// when it has neither. A launcher's record of what it starts (a Bottles
+// program's executable) goes before the StartupWMClass the launcher wrote.
 QString desktopEntryIdentifier(const QHash<QString, QString> &entry);
 
 // The desktop-file id of the entry at a path relative to its applications
@@ -55,7 +56,7 @@ struct DesktopApplication
     QString fileId; // desktopFileId(): "org.kde.krita"
     QString identifier; // desktopEntryIdentifier()
     QString name; // Name, untranslated
-    QString startupWmClass;
+    QString startupWmClass; // empty where a launcher's record goes before it
     QString program; // commandProgram() of the Exec line
     bool hidden = false; // NoDisplay: a helper entry (a file type's opener)
     QString path; // the entry's file

@@ -21,6 +21,8 @@ namespace {
 
 // Larger than any game configuration, bottle.yml or shortcut.
 constexpr qint64 kMaxLauncherRecordBytes = 1024 * 1024;
+// Bottles' folders looked through for a bottle not in a folder of its name.
+constexpr qsizetype kMaxBottles = 256;
 // A Lutris library larger than this is not read.
 constexpr int kMaxLutrisGames = 100000;
 // How long a read waits for Lutris writing its database, milliseconds.
@@ -251,21 +253,36 @@ QString lutrisGameProgram(const LauncherFolders &folders, const QString &id, con
 // Flatpak Bottles; empty when its records cannot be read.
 QString bottlesProgram(const LauncherFolders &folders, const QString &bottle, const QString &name)
 {
-    if (!isPlainName(bottle))
-        return QString();
     const QString bottles[] = {
-        folders.dataHome + QStringLiteral("/bottles/bottles/"),
+        folders.dataHome + QStringLiteral("/bottles/bottles"),
         folders.home + QStringLiteral("/.var/app/") + kBottlesFlatpak
-            + QStringLiteral("/data/bottles/bottles/"),
+            + QStringLiteral("/data/bottles/bottles"),
+    };
+    const auto programIn = [&name](const QString &folder, const QString &bottleName) {
+        const auto yaml = readRegularFile(folder + QStringLiteral("/bottle.yml"), kMaxLauncherRecordBytes);
+        if (!yaml)
+            return QString();
+        // A bottle's folder is named after it unless the name cannot be one.
+        if (!bottleName.isNull()) {
+            const QList<YamlLine> lines = yamlLines(*yaml);
+            const qsizetype named = yamlChild(lines, 0, lines.size(), QStringLiteral("Name"));
+            if (named < 0 || lines.at(named).value != bottleName)
+                return QString();
+        }
+        return bottleProgramExe(*yaml, name);
     };
     for (const QString &folder : bottles) {
-        const auto yaml
-            = readRegularFile(folder + bottle + QStringLiteral("/bottle.yml"), kMaxLauncherRecordBytes);
-        if (!yaml)
-            continue;
-        const QString exe = bottleProgramExe(*yaml, name);
-        if (!exe.isEmpty())
-            return exe;
+        if (isPlainName(bottle)) {
+            if (const QString exe = programIn(folder + u'/' + bottle, QString()); !exe.isEmpty())
+                return exe;
+        }
+        const QStringList others = QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+        for (const QString &other : others.mid(0, kMaxBottles)) {
+            if (other == bottle)
+                continue;
+            if (const QString exe = programIn(folder + u'/' + other, bottle); !exe.isEmpty())
+                return exe;
+        }
     }
     return QString();
 }
@@ -339,11 +356,6 @@ std::optional<QString> bottlesApplication(const QStringList &arguments, const La
 }
 
 // --- Wine
-
-bool isWine(const QString &program)
-{
-    return program == QLatin1String("wine") || program == QLatin1String("wine64");
-}
 
 // Options of Wine's "start" that are no program: those that take the next
 // word as their value, and the others.
@@ -476,6 +488,11 @@ LauncherFolders LauncherFolders::fromEnvironment()
     return folders;
 }
 
+bool isWineLoader(const QString &program)
+{
+    return program == QLatin1String("wine") || program == QLatin1String("wine64");
+}
+
 QString wineWindowClass(const QString &programPath)
 {
     QString name = fileNameOfPath(programPath).toLower();
@@ -495,7 +512,9 @@ QString javaArchive(const QStringList &command)
 std::optional<QString> launchedApplication(const QString &program, const QStringList &arguments,
     const QStringList &environment, const LauncherFolders &folders)
 {
-    if (program == QLatin1String("steam") || program == kSteamFlatpak) {
+    // Flathub's Steam runs "steam-wrapper" in its sandbox.
+    if (program == QLatin1String("steam") || program == QLatin1String("steam-wrapper")
+        || program == kSteamFlatpak) {
         QString id = addressValue(arguments, QLatin1String("steam://rungameid/"));
         if (id.isNull())
             id = addressValue(arguments, QLatin1String("steam://run/"));
@@ -530,7 +549,7 @@ std::optional<QString> launchedApplication(const QString &program, const QString
     }
     if (program == QLatin1String("bottles-cli"))
         return bottlesApplication(arguments, folders);
-    if (isWine(program))
+    if (isWineLoader(program))
         return wineApplication(arguments, environment, folders);
     if (program == QLatin1String("java")) {
         const QString jar = javaArchive(QStringList { program } + arguments);

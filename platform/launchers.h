@@ -36,6 +36,9 @@ struct LauncherFolders
 std::optional<QString> launchedApplication(const QString &program, const QStringList &arguments,
     const QStringList &environment, const LauncherFolders &folders = LauncherFolders::fromEnvironment());
 
+// Wine's loader: "wine", "wine64".
+bool isWineLoader(const QString &program);
+
 // The class Wine gives the windows of a Windows program: the file name of its
 // path (Windows' or Unix' separators) in lower case, ".exe" added when it has
 // no extension ("C:\\Program Files\\SAI\\SAI.exe" -> "sai.exe", "notepad" ->

@@ -17,9 +17,11 @@ inline constexpr char kDriverInstallPath[] = "/Applications/OrvaneTablet/Tools/O
 // for the window's client, else of its _NET_WM_PID), processName the class
 // part of its WM_CLASS; otherNames holds the instance part, that program's
 // file name, a Flatpak's application id, the AppImage's file and name it was
-// started from and, when a desktop entry is found for the window, the entry's
+// started from, a Java program's archive and, when a desktop entry is found
+// for the window (or named by its process's environment), the entry's
 // desktop-file id, the identifier the settings application stores for it
-// (StartupWMClass, else the program its Exec line really runs) and its Name.
+// (StartupWMClass, else the program its Exec line really runs, a launcher's
+// the program it launches) and its Name.
 // One application is named alike by the per-application sets and by the
 // double-click exceptions: the settings application stores the entry's
 // identifier, while X11 shows a capitalised class and a lower-case instance

@@ -151,6 +151,7 @@ private slots:
     void loadsAndEdits();
     void addRefusesAndRemoves();
     void oneNameOneApplication();
+    void gamesOfOneLauncher();
     void cancelAndGoneWriteNothing();
     void wheelWindow();
     void disconnectEndsInnerFirst();
@@ -311,6 +312,33 @@ void TestAppKeyCusWinCtrl::oneNameOneApplication()
         QCOMPARE(reopened.imageBrowser()->item(0)->text(), QStringLiteral("Paint Pro"));
         reopened.clickCancel();
     });
+}
+
+// Two games of one launcher are two applications, each stored under the
+// name its windows carry, none under the launcher's.
+void TestAppKeyCusWinCtrl::gamesOfOneLauncher()
+{
+    Fixture f;
+    const auto entry = [&](const char *file, const char *name, const char *exec) {
+        write(f.app(QLatin1String(file)),
+            QByteArray("[Desktop Entry]\nType=Application\nName=") + name + "\nExec=" + exec + "\n");
+    };
+    entry("portal2", "Portal 2", "steam steam://rungameid/620");
+    entry("halflife2", "Half-Life 2", "steam steam://rungameid/220");
+    entry("pixelitor", "Pixelitor", "java -jar /opt/pixelitor/pixelitor.jar %f");
+    entry("jabref", "JabRef", "/usr/bin/java -jar /opt/jabref/JabRef.jar %U");
+    BoardKeyCusWinCtrl window(f.context, f.device.configuration(devKeyFor(Model::TevraM)));
+    f.run(window, [&] {
+        for (const char *id : { "portal2", "halflife2", "pixelitor", "jabref" }) {
+            f.answerChooser(&window, f.app(QLatin1String(id)));
+            window.clickAdd();
+        }
+        QCOMPARE(f.alerts, QStringList());
+        window.clickOK();
+    });
+    QCOMPARE(f.device.writes.size(), 1);
+    QCOMPARE(f.device.writes.first().second.toMap().keys(),
+        (QStringList { "JabRef.jar", "pixelitor.jar", "steam_app_220", "steam_app_620" }));
 }
 
 void TestAppKeyCusWinCtrl::cancelAndGoneWriteNothing()

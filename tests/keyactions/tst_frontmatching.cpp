@@ -37,6 +37,8 @@ const QString kFlatpakEntries = QStringLiteral(OV_FIXTURES "/desktop-flatpak");
 const QString kSnapEntries = QStringLiteral(OV_FIXTURES "/desktop-snap");
 const QString kWineEntries = QStringLiteral(OV_FIXTURES "/desktop-wine");
 const QString kLauncherHome = QStringLiteral(OV_FIXTURES "/launchers/home");
+// A snap's apps other than its main one, as snapd writes their entries.
+const QString kSnapAppEntries = QStringLiteral(OV_FIXTURES "/launchers/snapd");
 
 // Entries that no Debian package ships, as their makers ship them in the
 // fields that matter here.
@@ -367,7 +369,7 @@ void TestFrontMatching::launchedApplications_data()
         << none << none << true;
     // A snap's app other than its main one: "/snap/bin/NAME.APP", found by
     // the entry its process names.
-    const QString writer = kSnapEntries + "/libreoffice_writer.desktop";
+    const QString writer = kSnapAppEntries + "/libreoffice_writer.desktop";
     QTest::newRow("snap app named by its process")
         << "libreoffice-writer\0libreoffice-writer\0"_ba
         << "/snap/libreoffice/310/lib/libreoffice/program/soffice.bin" << none << writer << noCommand << writer
@@ -389,7 +391,8 @@ void TestFrontMatching::launchedApplications()
     QFETCH(QString, applied);
     QFETCH(bool, excepted);
 
-    platform::DesktopApplications entries(QStringList { m_launcherEntries } + m_folders);
+    platform::DesktopApplications entries(
+        QStringList { m_launcherEntries } + m_folders + QStringList { kSnapAppEntries });
     platform::native::WindowProcess process { executable, flatpakId };
     process.desktopEntry = desktopEntry;
     process.commandLine = commandLine;

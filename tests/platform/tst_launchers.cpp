@@ -3,7 +3,11 @@
 // application each launcher's command stands for when its records are
 // missing.
 
+#include <QDir>
 #include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "platform/launchers.h"
@@ -35,6 +39,9 @@ private slots:
     void bottleProgramExe();
     void withoutRecords_data();
     void withoutRecords();
+    void damagedLutrisLibrary_data();
+    void damagedLutrisLibrary();
+    void bottleInAFolderOfAnotherName();
 };
 
 void TestLaunchers::shellLinks_data()
@@ -170,6 +177,8 @@ void TestLaunchers::withoutRecords_data()
     QTest::newRow("wine alone") << u"wine"_s << QStringList() << QStringList() << QString();
     QTest::newRow("java without -jar")
         << u"java"_s << QStringList { u"-cp"_s, u"a.jar"_s, u"Main"_s } << QStringList() << QString();
+    QTest::newRow("flathub's steam") << u"steam-wrapper"_s << QStringList { u"steam://rungameid/620"_s }
+                                     << QStringList() << u"steam_app_620"_s;
     QTest::newRow("steam shortcut of another program")
         << u"steam"_s << QStringList { u"steam://rungameid/13620529862377005056"_s } << QStringList()
         << u"steam://rungameid/13620529862377005056"_s;
@@ -186,6 +195,82 @@ void TestLaunchers::withoutRecords()
     const std::optional<QString> launched
         = platform::launchedApplication(program, arguments, environment, nowhere);
     QCOMPARE(launched.value_or(QString()), application);
+}
+
+// A library that is no database, lacks the table or names a configuration
+// outside Lutris's folder is no record: the game keeps its address.
+void TestLaunchers::damagedLutrisLibrary_data()
+{
+    QTest::addColumn<QByteArray>("garbage"); // the file; empty: a database made of `statements`
+    QTest::addColumn<QStringList>("statements");
+
+    QTest::newRow("not a database") << QByteArray("SQLite format 3\0\xff\xff garbage", 26) << QStringList();
+    QTest::newRow("empty file") << QByteArray() << QStringList();
+    QTest::newRow("no games table") << QByteArray() << QStringList { u"CREATE TABLE other (id INTEGER)"_s };
+    QTest::newRow("no configpath") << QByteArray()
+                                   << QStringList { u"CREATE TABLE games (id INTEGER PRIMARY KEY, slug TEXT)"_s,
+                                          u"INSERT INTO games VALUES (2, 'osu')"_s };
+    QTest::newRow("configuration outside its folder")
+        << QByteArray()
+        << QStringList { u"CREATE TABLE games (id INTEGER PRIMARY KEY, slug TEXT, configpath TEXT)"_s,
+               u"INSERT INTO games VALUES (2, 'osu', '../../../outside')"_s };
+}
+
+void TestLaunchers::damagedLutrisLibrary()
+{
+    QFETCH(QByteArray, garbage);
+    QFETCH(QStringList, statements);
+
+    QTemporaryDir home;
+    const platform::LauncherFolders folders { home.filePath(u"data"_s), home.filePath(u"config"_s), home.path() };
+    QVERIFY(QDir().mkpath(folders.dataHome + u"/lutris"_s));
+    QVERIFY(QDir().mkpath(folders.configHome + u"/lutris/games"_s));
+    // What the last row would reach, were it followed.
+    QFile outside(home.filePath(u"outside.yml"_s));
+    QVERIFY(outside.open(QIODevice::WriteOnly));
+    outside.write("game:\n  exe: /usr/bin/outside\n");
+    outside.close();
+    const QString library = folders.dataHome + u"/lutris/pga.db"_s;
+    if (statements.isEmpty()) {
+        QFile file(library);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(garbage);
+    } else {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"damaged"_s);
+            db.setDatabaseName(library);
+            QVERIFY(db.open());
+            for (const QString &statement : std::as_const(statements))
+                QVERIFY(QSqlQuery(db).exec(statement));
+        }
+        QSqlDatabase::removeDatabase(u"damaged"_s);
+    }
+    QCOMPARE(platform::launchedApplication(u"lutris"_s, { u"lutris:rungameid/2"_s }, {}, folders),
+        std::optional(u"lutris:rungameid/2"_s));
+}
+
+// Bottles names a bottle's folder after it unless the name cannot be one:
+// the bottle is found by the Name in its file.
+void TestLaunchers::bottleInAFolderOfAnotherName()
+{
+    QTemporaryDir home;
+    const platform::LauncherFolders folders { home.filePath(u"data"_s), home.filePath(u"config"_s), home.path() };
+    QByteArray art = fixture(u"home/.local/share/bottles/bottles/Art/bottle.yml"_s);
+    QVERIFY(art.contains("\nName: Art\n"));
+    const auto place = [&](const QString &folder, const QByteArray &name) {
+        QVERIFY(QDir().mkpath(folders.dataHome + u"/bottles/bottles/"_s + folder));
+        QFile file(folders.dataHome + u"/bottles/bottles/"_s + folder + u"/bottle.yml"_s);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(art).replace("\nName: Art\n", "\nName: " + name + "\n"));
+    };
+    // Another bottle first, holding a program of that name too.
+    place(u"Art_Old"_s, "'Art: old'");
+    QByteArray(art).replace("sai2.exe", "sai.exe").swap(art);
+    place(u"Art_New"_s, "'Art/New'");
+    const QStringList run { u"run"_s, u"-p"_s, u"'Paint"_s, u"Tool"_s, u"SAI'"_s, u"-b"_s, u"'Art/New'"_s };
+    QCOMPARE(platform::launchedApplication(u"bottles-cli"_s, run, {}, folders), std::optional(u"sai.exe"_s));
+    const QStringList old { u"run"_s, u"-p"_s, u"'Paint"_s, u"Tool"_s, u"SAI'"_s, u"-b"_s, u"'Art: old'"_s };
+    QCOMPARE(platform::launchedApplication(u"bottles-cli"_s, old, {}, folders), std::optional(u"sai2.exe"_s));
 }
 
 QTEST_GUILESS_MAIN(TestLaunchers)
