@@ -2,7 +2,9 @@
 """Runs the VM test: boots the distribution's kernel under qemu with the
 host's root shared read-only, lets tests/vm/guest.py plug virtual USB
 tablets into it and check what the installed driver does with them, then
-prints every check and the latency figure.
+prints every check and the latency figure. Boots under KVM where this user
+may, and runs the same boot again under software emulation where KVM cannot
+run the guest (OV_VM_ACCEL chooses one).
 
 Exit codes: 0 every check passed, 1 a check failed or the VM did not finish
 in time, 77 this machine cannot run the VM (the reason is printed)."""
