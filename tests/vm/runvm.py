@@ -221,10 +221,10 @@ class Boot:
 def exit_text(status):
     if status is not None and status < 0:
         try:
-            return "killed by %s" % signal.Signals(-status).name
+            return "was killed by %s" % signal.Signals(-status).name
         except ValueError:
-            return "killed by signal %d" % -status
-    return "exit status %s" % status
+            return "was killed by signal %d" % -status
+    return "ended with exit status %s" % status
 
 
 def boot(cmd, console_path, deadline, first_line_by=None):
@@ -287,7 +287,7 @@ def boot(cmd, console_path, deadline, first_line_by=None):
         proc.stderr.close()
     if result.finished and result.status != 0 and not result.failure:
         said = [c for c in complaints if c]
-        result.failure = "qemu ended with %s%s%s" % (
+        result.failure = "qemu %s%s%s" % (
             exit_text(result.status), "" if result.console else " before the guest wrote a line",
             (": " + said[-1]) if said else "")
     return result
