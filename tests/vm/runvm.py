@@ -2,7 +2,9 @@
 """Runs the VM test: boots the distribution's kernel under qemu with the
 host's root shared read-only, lets tests/vm/guest.py plug virtual USB
 tablets into it and check what the installed driver does with them, then
-prints every check and the latency figure.
+prints every check and the latency figure. Boots under KVM where this user
+may, and runs the same boot again under software emulation where KVM cannot
+run the guest (OV_VM_ACCEL chooses one).
 
 Exit codes: 0 every check passed, 1 a check failed or the VM did not finish
 in time, 77 this machine cannot run the VM (the reason is printed)."""
@@ -219,10 +221,10 @@ class Boot:
 def exit_text(status):
     if status is not None and status < 0:
         try:
-            return "killed by %s" % signal.Signals(-status).name
+            return "was killed by %s" % signal.Signals(-status).name
         except ValueError:
-            return "killed by signal %d" % -status
-    return "exit status %s" % status
+            return "was killed by signal %d" % -status
+    return "ended with exit status %s" % status
 
 
 def boot(cmd, console_path, deadline, first_line_by=None):
@@ -285,7 +287,7 @@ def boot(cmd, console_path, deadline, first_line_by=None):
         proc.stderr.close()
     if result.finished and result.status != 0 and not result.failure:
         said = [c for c in complaints if c]
-        result.failure = "qemu ended with %s%s%s" % (
+        result.failure = "qemu %s%s%s" % (
             exit_text(result.status), "" if result.console else " before the guest wrote a line",
             (": " + said[-1]) if said else "")
     return result

@@ -67,8 +67,9 @@ class TestLauncher(unittest.TestCase):
         self.console = os.path.join(self.dir.name, "console.log")
         self.bound = runvm.FIRST_LINE_S
         # The stand-ins hang for far longer than the bound: a launcher that
-        # waited them out would run into the deadline instead.
-        runvm.FIRST_LINE_S = 1.0
+        # waited them out would run into the deadline instead. Long enough
+        # for a stand-in that boots to start on a busy machine.
+        runvm.FIRST_LINE_S = 3.0
 
     def tearDown(self):
         runvm.FIRST_LINE_S = self.bound
@@ -89,7 +90,7 @@ class TestLauncher(unittest.TestCase):
             "aborts at start, exit 134": ("msr-abort", "exit status 134 before the guest wrote a line: "
                                                        "qemu-system-x86_64: ../target/i386/kvm/kvm.c"),
             "aborts at start, SIGABRT": ("sigabrt", "killed by SIGABRT before the guest wrote a line"),
-            "no line within the bound": ("silent", "no line on the guest's console within 1 s"),
+            "no line within the bound": ("silent", "no line on the guest's console within 3 s"),
             "KVM's own failure text mid-run": ("internal-error", "KVM internal error. Suberror: 1"),
         }
         for name, (mode, why) in cases.items():
@@ -115,13 +116,13 @@ class TestLauncher(unittest.TestCase):
             "KVM's guest hangs after booting: the deadline ends it": (
                 "boot-then-hang,boot", [KVM, TCG], "KVM", False, None),
             "forced KVM aborts": ("msr-abort,boot", [KVM], "KVM", True, "exit status 134"),
-            "forced KVM shows nothing": ("silent,boot", [KVM], "KVM", False, "within 1 s"),
+            "forced KVM shows nothing": ("silent,boot", [KVM], "KVM", False, "within 3 s"),
             "software emulation alone ends with an error": (
                 "boot,fail", [TCG], "TCG software emulation", True, "exit status 1 before the guest"),
         }
         for name, (modes, accels, want_how, finished, failure) in cases.items():
             with self.subTest(name):
-                how, run, announced, resets, out = self.launch(modes, accels, timeout=3.0)
+                how, run, announced, resets, out = self.launch(modes, accels, timeout=6.0)
                 self.assertEqual(how, want_how)
                 self.assertEqual(announced, [want_how])
                 self.assertEqual(resets, 0)
