@@ -566,6 +566,27 @@ def grabbed_nodes(events):
     return grabbed
 
 
+EVIOCGRAB = 0x40044590  # _IOW('E', 0x90, int)
+
+
+def held_elsewhere(events):
+    """Each event node: whether another process holds its grab (a grab of our
+    own, at once released, is refused with EBUSY). Instant, where evtest
+    waits out its timeout on a node that nobody holds."""
+    held = {}
+    for node in events:
+        fd = os.open(node, os.O_RDONLY | os.O_NONBLOCK)
+        try:
+            fcntl.ioctl(fd, EVIOCGRAB, 1)
+            fcntl.ioctl(fd, EVIOCGRAB, 0)
+            held[node] = False
+        except OSError:
+            held[node] = True
+        finally:
+            os.close(fd)
+    return held
+
+
 def pointer_index(g):
     """The interface whose pointer reports the kernel reads, or None."""
     return next((i for i, iface in enumerate(g.interfaces) if iface.mouse), None)
@@ -635,13 +656,13 @@ def uinput_scenario(lst, g, binary, env):
           and "sudo modprobe uinput" in text, text[-800:])
     check(name + ": the driver runs on and reads the tablet",
           driver.wait_line("plug in: %s" % g.family.product) and driver.alive())
-    grabbed = grabbed_nodes(events)
+    held = held_elsewhere(events)
     check(name + ": the tablet's own event nodes %s stay free" % " ".join(events),
-          events and not any(grabbed.values()), grabbed)
+          events and not any(held.values()), held)
     index = pointer_index(g)
     if index is not None:
         moved = own_pointer_moves(lst, g, index)
-        check(name + ": libinput still reads the tablet's own pointer", moved, "no event")
+        check(name + ": libinput still reads the tablet's own pointer", moved, moved[:2])
     made = [e for e in lst.since(mark) if e.get("ev") == "added" and e.get("dev") in VIRTUAL]
     check(phase + ": no virtual device is made", not made, made[:3])
 
