@@ -38,7 +38,8 @@ public:
     // Both wait for the modal runs to end, as input reports do.
     void nodeAdded(const QString &sysPath, const QString &devNode = QString());
     void nodeRemoved(const QString &sysPath, const QString &devNode = QString());
-    // The kernel added an input node; seized devices grab what is theirs.
+    // The kernel added an input node; seized devices grab what is theirs
+    // while the system takes over.
     void inputNodeAdded();
     // Udev added or changed the uinput node; the system tells its observer.
     void uinputChanged();

@@ -1,7 +1,8 @@
 // The driver started without options, as a desktop session starts it, on a
 // bus of its own: it says in one line each why hidraw and uinput are of no
-// use here, answers the settings application's device question with no
-// devices, and ends cleanly on SIGTERM.
+// use here (uinput's as the text of its alert, which no one could see),
+// answers the settings application's device question with no devices, and
+// ends cleanly on SIGTERM.
 
 #include <csignal>
 #include <fcntl.h>
@@ -136,7 +137,8 @@ void TestDriverStart::startsWithoutDevices()
 
     QStringList expected;
     if (!uinputUsable())
-        expected << QStringLiteral("^uinput unavailable: .+");
+        expected << QStringLiteral("^The driver cannot post input events: .+: cannot open /dev/uinput: .+ "
+                                   "To allow it, run: sudo modprobe uinput .+");
     if (!hidrawPresent())
         expected << QStringLiteral("^hidraw unavailable: .+");
     if (!displaysLine.isEmpty())

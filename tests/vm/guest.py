@@ -553,38 +553,134 @@ def pen_scenario(lst, g, phase, still=None):
         FIGURES.setdefault("forced proximity-outs", []).append("%s: %d" % (name, forced))
 
 
-def grab_scenario(lst, g, phase, events):
-    """The tablet's own kernel event nodes are held by the driver: evtest
-    finds them grabbed, and a pointer report of the tablet moves nothing."""
-    name = "%s %s" % (phase, g.family.name)
-    index = next((i for i, iface in enumerate(g.interfaces) if iface.mouse), None)
-    if not events:
-        # Only the pointer collection gives the kernel something to read.
-        if index is not None:
-            check(name + ": the kernel made event nodes for the tablet's pointer", False, "none found")
-        return
-    grabbed = []
+def grabbed_nodes(events):
+    """Each event node: whether evtest finds it grabbed by another process."""
+    grabbed = {}
     for node in events:
         try:
             out = subprocess.run(["evtest", node], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
                                  timeout=3).stdout
         except subprocess.TimeoutExpired as e:
             out = (e.stdout or b"").decode(errors="replace") if isinstance(e.stdout, bytes) else (e.stdout or "")
-        grabbed.append("grabbed by another process" in out)
-    check(name + ": evtest finds the tablet's own event nodes %s grabbed" % " ".join(events), all(grabbed),
-          dict(zip(events, grabbed)))
-    if index is None:
-        return
+        grabbed[node] = "grabbed by another process" in out
+    return grabbed
+
+
+EVIOCGRAB = 0x40044590  # _IOW('E', 0x90, int)
+
+
+def held_elsewhere(events):
+    """Each event node: whether another process holds its grab (a grab of our
+    own, at once released, is refused with EBUSY). Instant, where evtest
+    waits out its timeout on a node that nobody holds."""
+    held = {}
+    for node in events:
+        fd = os.open(node, os.O_RDONLY | os.O_NONBLOCK)
+        try:
+            fcntl.ioctl(fd, EVIOCGRAB, 1)
+            fcntl.ioctl(fd, EVIOCGRAB, 0)
+            held[node] = False
+        except OSError:
+            held[node] = True
+        finally:
+            os.close(fd)
+    return held
+
+
+def pointer_index(g):
+    """The interface whose pointer reports the kernel reads, or None."""
+    return next((i for i, iface in enumerate(g.interfaces) if iface.mouse), None)
+
+
+def own_pointer_moves(lst, g, index):
+    """libinput's events of devices other than the driver's after five
+    pointer reports of the tablet's own."""
     rid = g.interfaces[index].mouse
     mark = lst.mark()
     for i in range(5):
         g.send(tablets.mouse_report(rid, 4000 + 1000 * i, 4000 + 500 * i), index=index)
         time.sleep(0.02)
     time.sleep(1.0)
-    moved = [e for e in lst.since(mark) if e.get("ev") in ("motion", "absolute", "button")
-             and e.get("dev") not in VIRTUAL]
+    return [e for e in lst.since(mark) if e.get("ev") in ("motion", "absolute", "button")
+            and e.get("dev") not in VIRTUAL]
+
+
+def grab_scenario(lst, g, phase, events):
+    """The tablet's own kernel event nodes are held by the driver: evtest
+    finds them grabbed, and a pointer report of the tablet moves nothing."""
+    name = "%s %s" % (phase, g.family.name)
+    index = pointer_index(g)
+    if not events:
+        # Only the pointer collection gives the kernel something to read.
+        if index is not None:
+            check(name + ": the kernel made event nodes for the tablet's pointer", False, "none found")
+        return
+    grabbed = grabbed_nodes(events)
+    check(name + ": evtest finds the tablet's own event nodes %s grabbed" % " ".join(events),
+          all(grabbed.values()), grabbed)
+    if index is None:
+        return
+    moved = own_pointer_moves(lst, g, index)
     check(name + ": the tablet's own pointer reports move no pointer (the pointer moves once)", not moved,
           moved[:3])
+
+
+def uinput_scenario(lst, g, binary, env):
+    """Posting impossible from the start: /dev/uinput root's only, as the
+    kernel makes it before udev's rule reaches it. The driver, outside a
+    graphical session, says why on standard error and runs on without taking
+    the tablet: libinput still reads the tablet's own pointer. udev's change
+    of the node (the README's trigger) lets the driver post and take over."""
+    phase = "uinput refused"
+    name = "%s %s" % (phase, g.family.name)
+    try:
+        os.removexattr("/dev/uinput", "system.posix_acl_access")
+    except OSError:
+        pass
+    os.chmod("/dev/uinput", 0o600)
+    ok, out = user_can_open("/dev/uinput")
+    check(phase + ": %s may not open /dev/uinput" % USER, not ok, out)
+    if not g.plugged():
+        g.plug()
+    wait_until(g.family.name + " hidraw nodes", lambda: len(hidraw_of(g)[0]) >= len(g.interfaces))
+    settle()
+    events = hidraw_of(g)[2]
+    plain = {k: v for k, v in env.items() if k != "DISPLAY"}
+    plain["QT_QPA_PLATFORM"] = "offscreen"
+    mark = lst.mark()
+    driver = Driver(binary, plain, log="driver-uinput.log")
+    said = driver.wait_line("The driver cannot post input events: ")
+    text = driver.text()
+    check(phase + ": the driver says why on standard error: the node, its permissions and the command",
+          said and "cannot open /dev/uinput: Permission denied (crw------- root root" in text
+          and "sudo modprobe uinput" in text, text[-800:])
+    check(name + ": the driver runs on and reads the tablet",
+          driver.wait_line("plug in: %s" % g.family.product) and driver.alive())
+    held = held_elsewhere(events)
+    check(name + ": the tablet's own event nodes %s stay free" % " ".join(events),
+          events and not any(held.values()), held)
+    index = pointer_index(g)
+    if index is not None:
+        moved = own_pointer_moves(lst, g, index)
+        check(name + ": libinput still reads the tablet's own pointer", moved, moved[:2])
+    made = [e for e in lst.since(mark) if e.get("ev") == "added" and e.get("dev") in VIRTUAL]
+    check(phase + ": no virtual device is made", not made, made[:3])
+
+    mark = lst.mark()
+    driver_mark = driver.mark()
+    run(["udevadm", "trigger", "--action=change", "--subsystem-match=misc", "--sysname-match=uinput"])
+    check(phase + ": after udev's change of /dev/uinput the driver takes over without a restart",
+          driver.wait_line("uinput available: ", driver_mark) and driver.alive())
+    added = lst.wait("the virtual devices", mark, lambda e: e.get("ev") == "added" and e.get("dev") in VIRTUAL,
+                     count=3)
+    check(phase + ": libinput finds the driver's virtual pen, mouse and keyboard", len(added) == 3,
+          [e["dev"] for e in added])
+    grab_scenario(lst, g, phase, events)
+    os.kill(driver.pid, signal.SIGTERM)
+    try:
+        driver.proc.wait(WAIT)
+    except subprocess.TimeoutExpired:
+        driver.proc.kill()
 
 
 def start_check(g, phase, driver, driver_mark):
@@ -1079,6 +1175,7 @@ def main():
     check("libinput debug-events shows the virtual pen's proximity and tip",
           "TABLET_TOOL_PROXIMITY" in text and "TABLET_TOOL_TIP" in text and "Orvane Virtual Pen" in text)
     debug.terminate()
+    uinput_scenario(lst, gadgets[0], binary, env)
     lst.stop()
     if xserver:
         xserver.terminate()
