@@ -59,6 +59,24 @@ bool waitForFile(const QString &path, QProcess &owner)
     return false;
 }
 
+// The display of the Xwayland that process `parent` started: its first
+// argument (":1"); empty while there is none.
+QString childXwaylandDisplay(qint64 parent)
+{
+    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = status.readAll();
+        if (!text.startsWith("Name:\tXwayland\n") || !text.contains("\nPPid:\t" + QByteArray::number(parent) + '\n'))
+            continue;
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (cmdline.open(QIODevice::ReadOnly))
+            return QString::fromLocal8Bit(cmdline.readAll().split('\0').value(1));
+    }
+    return {};
+}
+
 // A compositor headless, with its Xwayland, on a session bus of its own.
 class HeadlessCompositor
 {
@@ -150,18 +168,13 @@ public:
             return QStringLiteral("%1 does not start").arg(program);
 
         if (name == QLatin1String("mutter")) {
-            // Mutter runs no program of ours: its Xwayland is the X server
-            // socket its user makes.
+            // Mutter runs no program of ours: its Xwayland, a child of its
+            // own, names the display on its command line.
             QDeadlineTimer deadline(kStartMs);
             while (!deadline.hasExpired() && m_compositor.state() == QProcess::Running && m_display.isEmpty()) {
                 m_compositor.waitForFinished(100);
-                if (!QFileInfo::exists(m_runtime + QStringLiteral("/ov-mutter")))
-                    continue;
-                for (const QFileInfo &socket : QDir(QStringLiteral("/tmp/.X11-unix")).entryInfoList(QDir::System)) {
-                    if (socket.ownerId() == (::geteuid() == 0 ? kNobody : ::geteuid())
-                        && socket.lastModified().secsTo(QDateTime::currentDateTime()) < 60)
-                        m_display = u':' + socket.fileName().mid(1);
-                }
+                if (QFileInfo::exists(m_runtime + QStringLiteral("/ov-mutter")))
+                    m_display = childXwaylandDisplay(m_compositor.processId());
             }
             m_socket = m_runtime + QStringLiteral("/ov-mutter");
             // Its Xwayland lets in whoever holds the cookie it writes there.
@@ -375,12 +388,16 @@ void TestWaylandDesktops::setsAndNoticeFollowTheFocus()
     if (m_name == QLatin1String("mutter")) {
         // Mutter gives a new window the focus only after user input, which a
         // headless one never had: the window is activated as a pager does.
-        QProcess activate;
-        m_compositor.startClient(activate, QStringLiteral("xdotool"),
-            { QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--class"), QStringLiteral("xmessage"),
-                QStringLiteral("windowactivate"), QStringLiteral("--sync") });
-        QVERIFY(activate.waitForFinished(20000));
-        QCOMPARE(activate.exitCode(), 0);
+        // Until mutter manages the new window it refuses that.
+        QDeadlineTimer deadline(kStartMs);
+        while (focus().toLower() != QLatin1String("xmessage") && !deadline.hasExpired()) {
+            QProcess activate;
+            m_compositor.startClient(activate, QStringLiteral("xdotool"),
+                { QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--class"),
+                    QStringLiteral("xmessage"), QStringLiteral("windowactivate") });
+            activate.waitForFinished(kStartMs);
+            QTest::qWait(100);
+        }
     }
     int at = switchesTo(driver, 0, kKeyC);
     QVERIFY2(at >= 0, driver.errors());

@@ -11,12 +11,12 @@
 #include <QImage>
 #include <QPointer>
 #include <QScreen>
-#include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
 
 #include "platform/linux/desktopdisplays.h"
 #include "platform/linux/linuxlog.h"
+#include "platform/linux/wayland/waylandconnection.h"
 
 #include <wayland-client.h>
 
@@ -36,23 +36,8 @@ constexpr char kNamespace[] = "com.orvane.OrvaneTabletDriver";
 class LayerShellOverlays::Connection
 {
 public:
-    explicit Connection(const QByteArray &socket)
-    {
-        m_display = wl_display_connect(socket.isEmpty() ? nullptr : socket.constData());
-        if (!m_display)
-            return;
-        m_registry = wl_display_get_registry(m_display);
-        wl_registry_add_listener(m_registry, &kRegistry, this);
-        // The globals, then the outputs' names.
-        wl_display_roundtrip(m_display);
-        wl_display_roundtrip(m_display);
-        m_notifier = std::make_unique<QSocketNotifier>(wl_display_get_fd(m_display), QSocketNotifier::Read);
-        QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [this] { takeEvents(); });
-    }
-
     ~Connection()
     {
-        m_notifier.reset();
         for (Overlay &overlay : m_overlays)
             destroySurface(overlay);
         for (Output &output : m_outputs)
@@ -63,14 +48,40 @@ public:
             wl_shm_destroy(m_shm);
         if (m_compositor)
             wl_compositor_destroy(m_compositor);
-        if (m_registry)
-            wl_registry_destroy(m_registry);
-        if (m_display)
-            wl_display_disconnect(m_display);
     }
 
-    bool connected() const { return m_display; }
-    bool offersLayerShell() const { return m_compositor && m_shm && m_layerShell; }
+    // Binds what the overlays need among the globals; false when the
+    // compositor lacks any of it.
+    bool open(const QByteArray &socket, QString *why)
+    {
+        m_wayland = WaylandConnection::connect(socket, this, why);
+        if (!m_wayland)
+            return false;
+        if (!m_compositor || !m_shm || !m_layerShell) {
+            *why = QStringLiteral("the compositor offers no layer shell");
+            return false;
+        }
+        m_wayland->watch(QStringLiteral("the driver's overlays"));
+        return true;
+    }
+
+    // Each global the compositor offers.
+    void global(wl_registry *registry, uint32_t name, const char *interface, uint32_t version)
+    {
+        if (std::strcmp(interface, wl_compositor_interface.name) == 0 && !m_compositor) {
+            m_compositor = static_cast<wl_compositor *>(
+                wl_registry_bind(registry, name, &wl_compositor_interface, std::min(version, 4u)));
+        } else if (std::strcmp(interface, wl_shm_interface.name) == 0 && !m_shm) {
+            m_shm = static_cast<wl_shm *>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
+        } else if (std::strcmp(interface, zwlr_layer_shell_v1_interface.name) == 0 && !m_layerShell) {
+            m_layerShell = static_cast<zwlr_layer_shell_v1 *>(
+                wl_registry_bind(registry, name, &zwlr_layer_shell_v1_interface, kLayerShellVersion));
+        } else if (std::strcmp(interface, wl_output_interface.name) == 0 && version >= kOutputVersion) {
+            m_outputs.push_back(Output {
+                static_cast<wl_output *>(wl_registry_bind(registry, name, &wl_output_interface, kOutputVersion)) });
+            wl_output_add_listener(m_outputs.back().output, &kOutput, &m_outputs.back());
+        }
+    }
 
     void show(QWidget *window)
     {
@@ -127,21 +138,7 @@ private:
         return m_overlays.back();
     }
 
-    void takeEvents()
-    {
-        if (wl_display_dispatch(m_display) < 0) {
-            qCWarning(lcLinux, "cannot show the driver's overlays: the compositor's connection broke");
-            m_notifier.reset();
-            return;
-        }
-        flush();
-    }
-
-    void flush()
-    {
-        if (m_display)
-            wl_display_flush(m_display);
-    }
+    void flush() { m_wayland->flush(); }
 
     wl_output *outputNamed(const QString &name) const
     {
@@ -157,7 +154,7 @@ private:
     void draw(QWidget *window)
     {
         Overlay &overlay = overlayOf(window);
-        if (!overlay.shown || !window || !m_notifier)
+        if (!overlay.shown || !window || !m_wayland->isReading())
             return;
         destroySurface(overlay);
         const QRect geometry = window->geometry();
@@ -240,24 +237,6 @@ private:
         overlay.configured = false;
     }
 
-    static void global(void *data, wl_registry *registry, uint32_t name, const char *interface, uint32_t version)
-    {
-        auto *self = static_cast<Connection *>(data);
-        if (std::strcmp(interface, wl_compositor_interface.name) == 0 && !self->m_compositor) {
-            self->m_compositor = static_cast<wl_compositor *>(
-                wl_registry_bind(registry, name, &wl_compositor_interface, std::min(version, 4u)));
-        } else if (std::strcmp(interface, wl_shm_interface.name) == 0 && !self->m_shm) {
-            self->m_shm = static_cast<wl_shm *>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
-        } else if (std::strcmp(interface, zwlr_layer_shell_v1_interface.name) == 0 && !self->m_layerShell) {
-            self->m_layerShell = static_cast<zwlr_layer_shell_v1 *>(
-                wl_registry_bind(registry, name, &zwlr_layer_shell_v1_interface, kLayerShellVersion));
-        } else if (std::strcmp(interface, wl_output_interface.name) == 0 && version >= kOutputVersion) {
-            self->m_outputs.push_back(Output {
-                static_cast<wl_output *>(wl_registry_bind(registry, name, &wl_output_interface, kOutputVersion)) });
-            wl_output_add_listener(self->m_outputs.back().output, &kOutput, &self->m_outputs.back());
-        }
-    }
-    static void globalRemove(void *, wl_registry *, uint32_t) { }
 
     static void outputGeometry(void *, wl_output *, int32_t, int32_t, int32_t, int32_t, int32_t, const char *,
         const char *, int32_t)
@@ -290,37 +269,25 @@ private:
         overlay->owner->destroySurface(*overlay);
     }
 
-    static constexpr wl_registry_listener kRegistry { global, globalRemove };
     static constexpr wl_output_listener kOutput { outputGeometry, outputMode, outputDone, outputScale, outputName,
         outputDescription };
     static constexpr zwlr_layer_surface_v1_listener kLayerSurface { configure, closed };
 
-    wl_display *m_display = nullptr;
-    wl_registry *m_registry = nullptr;
+    // First: gone last, after the objects on it.
+    std::unique_ptr<WaylandConnection> m_wayland;
     wl_compositor *m_compositor = nullptr;
     wl_shm *m_shm = nullptr;
     zwlr_layer_shell_v1 *m_layerShell = nullptr;
     // Lists: each record's address is its listener's data.
     std::list<Output> m_outputs;
     std::list<Overlay> m_overlays;
-    std::unique_ptr<QSocketNotifier> m_notifier;
 };
 
 std::unique_ptr<LayerShellOverlays> LayerShellOverlays::connect(QString *why, const QByteArray &socket)
 {
-    if (socket.isEmpty() && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-        *why = QStringLiteral("no Wayland compositor");
+    auto connection = std::make_unique<Connection>();
+    if (!connection->open(socket, why))
         return nullptr;
-    }
-    auto connection = std::make_unique<Connection>(socket);
-    if (!connection->connected()) {
-        *why = QStringLiteral("the Wayland compositor does not answer");
-        return nullptr;
-    }
-    if (!connection->offersLayerShell()) {
-        *why = QStringLiteral("the compositor offers no layer shell");
-        return nullptr;
-    }
     return std::unique_ptr<LayerShellOverlays>(new LayerShellOverlays(std::move(connection)));
 }
 
