@@ -47,7 +47,7 @@ Simulator::Simulator(SimOutput &out, const QString &dataFolder, const RealTimeSe
                                                            m_services.displays ? *m_services.displays : sim.displays,
                                                            sim.workspace, sim.defaults, sim.strings,
                                                            sim.alerts, sim.filePanels, sim.keyboard, sim.files, sim.modalRuns,
-                                                           sim.dataFolder, sim.bundleId },
+                                                           sim.dataFolder, sim.bundleId, m_services.overlays },
             sim.hid, sim.usb, sim.poster, sim.modifierTap });
         m_platform = m_realPlatform.get();
         // Held-back work follows the real loop.

@@ -38,6 +38,9 @@ struct RealTimeServices
     // compositing manager runs), read as the Linux driver reads them, where
     // the driver's windows are shown on one; null: the script's.
     platform::Displays *displays = nullptr;
+    // Where the driver's floating windows go instead of the window system's
+    // own windows; none to show them as windows.
+    platform::Overlays *overlays = nullptr;
 };
 
 // Runs the whole driver against a script on the simulated platform and

@@ -24,6 +24,7 @@
 #include "platform/linux/uinputeventposter.h"
 #include "platform/linux/uinputwatch.h"
 #include "platform/linux/usbbus.h"
+#include "platform/linux/wayland/layershelloverlays.h"
 #include "platform/linux/xkbkeyboard.h"
 #include "platform/log.h"
 #include "platform/platform.h"
@@ -103,13 +104,19 @@ std::optional<QStringList> readScript(const QString &name, QString *why)
 }
 
 // Without a display server the driver still runs: it needs one only for its
-// notices and alerts.
-void chooseOffscreenWithoutDisplay(bool always)
+// notices and alerts. With one, it draws through X11 where an X server
+// answers, Xwayland included, and on Wayland only without one: an
+// override-redirect window floats without the focus on every desktop,
+// GNOME's too, while a Wayland window can do so only where the compositor
+// offers the layer shell (not on GNOME). A platform the user sets is kept.
+void chooseQtPlatform(bool offscreen)
 {
     if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         return;
-    if (always || !platform::native::displayServerAnswers())
+    if (offscreen || !platform::native::displayServerAnswers())
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    else
+        qputenv("QT_QPA_PLATFORM", "xcb;wayland");
 }
 
 int runSimulate(const Arguments &args, driverapp::SimOutput &out)
@@ -182,6 +189,8 @@ int runSimDevices(const Arguments &args, driverapp::SimOutput &out, QApplication
         qCInfo(lcDriverApp, "%s", qPrintable(note));
     }
     busName.watchFrontWindow();
+    const std::unique_ptr<platform::Overlays> overlays = platform::native::createDriverOverlays();
+    services.overlays = overlays.get();
     driverapp::Simulator simulator(out, args.dataFolder, &services);
     busName.setQuitHandler([&simulator] { simulator.terminate(QStringLiteral("quit request")); });
     simulator.setScript(*lines);
@@ -244,7 +253,7 @@ int main(int argc, char **argv)
 
     if (args.mode == Mode::Simulate) {
         // Virtual time has no screen to show windows on.
-        chooseOffscreenWithoutDisplay(true);
+        chooseQtPlatform(true);
         driverapp::SimOutput out;
         QApplication app(argc, argv);
         // From here on, everything logged is the driver's (Qt's own start-up
@@ -253,7 +262,7 @@ int main(int argc, char **argv)
         return runSimulate(args, out);
     }
 
-    chooseOffscreenWithoutDisplay(false);
+    chooseQtPlatform(false);
     if (args.mode == Mode::SimDevices) {
         driverapp::SimOutput out;
         QApplication app(argc, argv);

@@ -3,8 +3,9 @@
 // the default, mutter or kwin), on a private session bus, as an unprivileged
 // user when the test runs as root (sway refuses root). Under it the real
 // driver runs a simulated Tevra M in real time (--sim-devices) whose K8 is
-// pressed every half second, on the Qt platform $OV_DRIVER_QPA names (xcb,
-// the default, through Xwayland). An X11 program (xmessage) and, where the
+// pressed every half second, on the Qt platform $OV_DRIVER_QPA names (xcb
+// through Xwayland, or wayland with its notice on the layer shell), else on
+// the one it chooses itself. An X11 program (xmessage) and, where the
 // compositor names native programs, a native one (foot) take the focus in
 // turn: each gets its own per-application K8, and the notice that each
 // press shows leaves the focus and the front application where they were.
@@ -13,16 +14,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <memory>
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRasterWindow>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -39,6 +43,10 @@ constexpr uint kNobody = 65534;
 constexpr int kKeyS = 1;
 constexpr int kKeyC = 8;
 constexpr int kKeyV = 9;
+// The app_id of this program's own native window ("--native-window"), the
+// native program where foot does not run: it divides by zero on KWin's
+// virtual output.
+constexpr char kNativeWindowId[] = "ovnativewindow";
 
 bool waitForFile(const QString &path, QProcess &owner)
 {
@@ -49,6 +57,24 @@ bool waitForFile(const QString &path, QProcess &owner)
         owner.waitForFinished(100);
     }
     return false;
+}
+
+// The display of the Xwayland that process `parent` started: its first
+// argument (":1"); empty while there is none.
+QString childXwaylandDisplay(qint64 parent)
+{
+    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = status.readAll();
+        if (!text.startsWith("Name:\tXwayland\n") || !text.contains("\nPPid:\t" + QByteArray::number(parent) + '\n'))
+            continue;
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (cmdline.open(QIODevice::ReadOnly))
+            return QString::fromLocal8Bit(cmdline.readAll().split('\0').value(1));
+    }
+    return {};
 }
 
 // A compositor headless, with its Xwayland, on a session bus of its own.
@@ -142,20 +168,20 @@ public:
             return QStringLiteral("%1 does not start").arg(program);
 
         if (name == QLatin1String("mutter")) {
-            // Mutter runs no program of ours: its Xwayland is the X server
-            // socket its user makes.
+            // Mutter runs no program of ours: its Xwayland, a child of its
+            // own, names the display on its command line.
             QDeadlineTimer deadline(kStartMs);
             while (!deadline.hasExpired() && m_compositor.state() == QProcess::Running && m_display.isEmpty()) {
                 m_compositor.waitForFinished(100);
-                if (!QFileInfo::exists(m_runtime + QStringLiteral("/ov-mutter")))
-                    continue;
-                for (const QFileInfo &socket : QDir(QStringLiteral("/tmp/.X11-unix")).entryInfoList(QDir::System)) {
-                    if (socket.ownerId() == (::geteuid() == 0 ? kNobody : ::geteuid())
-                        && socket.lastModified().secsTo(QDateTime::currentDateTime()) < 60)
-                        m_display = u':' + socket.fileName().mid(1);
-                }
+                if (QFileInfo::exists(m_runtime + QStringLiteral("/ov-mutter")))
+                    m_display = childXwaylandDisplay(m_compositor.processId());
             }
             m_socket = m_runtime + QStringLiteral("/ov-mutter");
+            // Its Xwayland lets in whoever holds the cookie it writes there.
+            const QStringList cookies = QDir(m_runtime).entryList(
+                { QStringLiteral(".mutter-Xwaylandauth.*") }, QDir::Files | QDir::Hidden);
+            if (!cookies.isEmpty())
+                m_xauthority = m_runtime + u'/' + cookies.first();
             if (m_display.isEmpty())
                 return QStringLiteral("mutter started no Xwayland within %1 ms").arg(kStartMs);
             return {};
@@ -241,8 +267,8 @@ QString pressScript(const QString &devKey)
                                     "connect k \"Tevra M\" page=0xFF0A\n"
                                     "notify OVCFGDNotification {\"%1\": {\"c\": \"OVCFGBKApp\", \"k\": "
                                     "\"OVCFGBKAppOptions\", \"v\": {\"xmessage\": {\"OVCFGBoardKey8Cus\": %2}, "
-                                    "\"foot\": {\"OVCFGBoardKey8Cus\": %3}}}}\n")
-                         .arg(devKey, copy, paste);
+                                    "\"foot\": {\"OVCFGBoardKey8Cus\": %3}, \"%4\": {\"OVCFGBoardKey8Cus\": %3}}}}\n")
+                         .arg(devKey, copy, paste, QLatin1String(kNativeWindowId));
     for (int i = 0; i < 720; ++i)
         script += QStringLiteral("report k 02F0010000000000\nreport k 02F0000000000000\nwait 0.5\n");
     return script;
@@ -339,7 +365,9 @@ void TestWaylandDesktops::setsAndNoticeFollowTheFocus()
     if (!m_whyNot.isEmpty())
         QSKIP(qPrintable(QStringLiteral("%1 cannot run here: %2").arg(m_name, m_whyNot)));
     QProcessEnvironment driverEnv = m_compositor.clientEnv();
-    driverEnv.insert(QStringLiteral("QT_QPA_PLATFORM"), qEnvironmentVariable("OV_DRIVER_QPA", QStringLiteral("xcb")));
+    const QString qpa = qEnvironmentVariable("OV_DRIVER_QPA");
+    if (!qpa.isEmpty())
+        driverEnv.insert(QStringLiteral("QT_QPA_PLATFORM"), qpa);
 
     const QString scriptPath = m_compositor.userPath(QStringLiteral("devices.ovs"));
     QFile script(scriptPath);
@@ -357,6 +385,20 @@ void TestWaylandDesktops::setsAndNoticeFollowTheFocus()
     m_compositor.startClient(xmessage, QStringLiteral("xmessage"),
         { QStringLiteral("-geometry"), QStringLiteral("400x200"), QStringLiteral("a drawing") });
     QVERIFY(xmessage.waitForStarted());
+    if (m_name == QLatin1String("mutter")) {
+        // Mutter gives a new window the focus only after user input, which a
+        // headless one never had: the window is activated as a pager does.
+        // Until mutter manages the new window it refuses that.
+        QDeadlineTimer deadline(kStartMs);
+        while (focus().toLower() != QLatin1String("xmessage") && !deadline.hasExpired()) {
+            QProcess activate;
+            m_compositor.startClient(activate, QStringLiteral("xdotool"),
+                { QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--class"),
+                    QStringLiteral("xmessage"), QStringLiteral("windowactivate") });
+            activate.waitForFinished(kStartMs);
+            QTest::qWait(100);
+        }
+    }
     int at = switchesTo(driver, 0, kKeyC);
     QVERIFY2(at >= 0, driver.errors());
     // Each press shows the notice; with it on the screen the X11 program
@@ -368,6 +410,11 @@ void TestWaylandDesktops::setsAndNoticeFollowTheFocus()
     QVERIFY(nextKeyDown(driver, shown, &key) >= 0);
     QCOMPARE(key, kKeyC);
     QCOMPARE(focus().toLower(), QStringLiteral("xmessage"));
+
+    // Where the compositor has a layer shell the notice is shown on it.
+    QVERIFY(driver.waitFor([](const QJsonObject &l) {
+        return l.value(QStringLiteral("log")).toString().startsWith(QLatin1String("cannot keep the notice"));
+    }, 0, 0) < 0);
 
     if (m_name == QLatin1String("mutter")) {
         // GNOME tells no client which native window is in front: said once.
@@ -383,7 +430,11 @@ void TestWaylandDesktops::setsAndNoticeFollowTheFocus()
     // A native program takes the focus: its set, and the notice leaves it
     // the focus.
     QProcess foot;
-    m_compositor.startClient(foot, QStringLiteral("foot"), { QStringLiteral("sleep"), QStringLiteral("600") });
+    if (m_name == QLatin1String("kwin")) {
+        m_compositor.startClient(foot, QCoreApplication::applicationFilePath(), { QStringLiteral("--native-window") });
+    } else {
+        m_compositor.startClient(foot, QStringLiteral("foot"), { QStringLiteral("sleep"), QStringLiteral("600") });
+    }
     QVERIFY(foot.waitForStarted());
     at = switchesTo(driver, at, kKeyV);
     QVERIFY2(at >= 0, driver.errors());
@@ -402,5 +453,19 @@ void TestWaylandDesktops::setsAndNoticeFollowTheFocus()
     QVERIFY(switchesTo(driver, at, kKeyS) >= 0);
 }
 
-QTEST_GUILESS_MAIN(TestWaylandDesktops)
+int main(int argc, char **argv)
+{
+    if (argc == 2 && std::strcmp(argv[1], "--native-window") == 0) {
+        QGuiApplication::setDesktopFileName(QLatin1String(kNativeWindowId));
+        qputenv("QT_QPA_PLATFORM", "wayland");
+        QGuiApplication app(argc, argv);
+        QRasterWindow window;
+        window.resize(400, 200);
+        window.show();
+        return app.exec();
+    }
+    QCoreApplication app(argc, argv);
+    TestWaylandDesktops test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_waylanddesktops.moc"

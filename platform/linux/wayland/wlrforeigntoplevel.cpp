@@ -3,12 +3,11 @@
 #include <cstring>
 #include <list>
 
-#include <QSocketNotifier>
 #include <QStringList>
 
 #include "platform/desktopapplications.h"
 #include "platform/linux/dbusworkspace.h"
-#include "platform/linux/linuxlog.h"
+#include "platform/linux/wayland/waylandconnection.h"
 
 #include <wayland-client.h>
 
@@ -26,40 +25,43 @@ constexpr uint32_t kManagerVersion = 3;
 class WlrForeignToplevel::Connection
 {
 public:
-    Connection(const QStringList &ownAppIds, const QByteArray &socket)
+    explicit Connection(const QStringList &ownAppIds)
         : m_own(ownAppIds)
-    {
-        m_display = wl_display_connect(socket.isEmpty() ? nullptr : socket.constData());
-        if (!m_display)
-            return;
-        m_registry = wl_display_get_registry(m_display);
-        wl_registry_add_listener(m_registry, &kRegistry, this);
-        // The globals, then the manager's first list of windows.
-        wl_display_roundtrip(m_display);
-        if (!m_manager)
-            return;
-        wl_display_roundtrip(m_display);
-        m_notifier = std::make_unique<QSocketNotifier>(wl_display_get_fd(m_display), QSocketNotifier::Read);
-        QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [this] { takeEvents(); });
-    }
+    { }
 
     ~Connection()
     {
-        m_notifier.reset();
         for (Toplevel &toplevel : m_toplevels)
             zwlr_foreign_toplevel_handle_v1_destroy(toplevel.handle);
         if (m_manager)
             zwlr_foreign_toplevel_manager_v1_destroy(m_manager);
-        if (m_registry)
-            wl_registry_destroy(m_registry);
-        if (m_display)
-            wl_display_disconnect(m_display);
     }
 
-    bool connected() const { return m_display; }
-    bool offersList() const { return m_manager; }
+    // Binds the manager among the globals; false without one.
+    bool open(const QByteArray &socket, QString *why)
+    {
+        m_wayland = WaylandConnection::connect(socket, this, why);
+        if (!m_wayland)
+            return false;
+        if (!m_manager) {
+            *why = QStringLiteral("the compositor offers no foreign-toplevel list");
+            return false;
+        }
+        m_wayland->watch(QStringLiteral("the compositor's window list"));
+        return true;
+    }
 
-    FrontApplication current() const { return m_current; }
+    // Each global the compositor offers.
+    void global(wl_registry *registry, uint32_t name, const char *interface, uint32_t version)
+    {
+        if (std::strcmp(interface, zwlr_foreign_toplevel_manager_v1_interface.name) != 0 || m_manager)
+            return;
+        m_manager = static_cast<zwlr_foreign_toplevel_manager_v1 *>(wl_registry_bind(
+            registry, name, &zwlr_foreign_toplevel_manager_v1_interface, std::min(version, kManagerVersion)));
+        zwlr_foreign_toplevel_manager_v1_add_listener(m_manager, &kManager, this);
+    }
+
+    FrontApplication current() const { return m_wayland->isReading() ? m_current : FrontApplication(); }
 
 private:
     struct Toplevel
@@ -72,18 +74,6 @@ private:
         QString pendingAppId = {};
         bool pendingActivated = false;
     };
-
-    void takeEvents()
-    {
-        // The notifier saw data: this reads it without waiting.
-        if (wl_display_dispatch(m_display) < 0) {
-            qCWarning(lcLinux, "cannot read the compositor's window list: the connection broke");
-            m_notifier.reset();
-            m_current = {};
-            return;
-        }
-        wl_display_flush(m_display);
-    }
 
     // The activated window's application, kept while one of our own is
     // activated; none while no window is.
@@ -110,17 +100,6 @@ private:
         m_current = front;
     }
 
-    static void global(void *data, wl_registry *registry, uint32_t name, const char *interface, uint32_t version)
-    {
-        auto *self = static_cast<Connection *>(data);
-        if (std::strcmp(interface, zwlr_foreign_toplevel_manager_v1_interface.name) != 0 || self->m_manager)
-            return;
-        self->m_manager = static_cast<zwlr_foreign_toplevel_manager_v1 *>(wl_registry_bind(registry, name,
-            &zwlr_foreign_toplevel_manager_v1_interface, std::min(version, kManagerVersion)));
-        zwlr_foreign_toplevel_manager_v1_add_listener(self->m_manager, &kManager, self);
-    }
-
-    static void globalRemove(void *, wl_registry *, uint32_t) { }
 
     static void toplevel(void *data, zwlr_foreign_toplevel_manager_v1 *, zwlr_foreign_toplevel_handle_v1 *handle)
     {
@@ -172,18 +151,16 @@ private:
     }
     static void parent(void *, zwlr_foreign_toplevel_handle_v1 *, zwlr_foreign_toplevel_handle_v1 *) { }
 
-    static constexpr wl_registry_listener kRegistry { global, globalRemove };
     static constexpr zwlr_foreign_toplevel_manager_v1_listener kManager { toplevel, finished };
     static constexpr zwlr_foreign_toplevel_handle_v1_listener kHandle {
         title, appId, outputEnter, outputLeave, state, done, closed, parent };
 
+    // First: gone last, after the objects on it.
+    std::unique_ptr<WaylandConnection> m_wayland;
     QStringList m_own;
-    wl_display *m_display = nullptr;
-    wl_registry *m_registry = nullptr;
     zwlr_foreign_toplevel_manager_v1 *m_manager = nullptr;
     // A list: each record's address is its handle's listener data.
     std::list<Toplevel> m_toplevels;
-    std::unique_ptr<QSocketNotifier> m_notifier;
     DesktopApplications m_entries;
     FrontApplication m_current;
 };
@@ -191,19 +168,9 @@ private:
 std::unique_ptr<WlrForeignToplevel> WlrForeignToplevel::connect(
     const QStringList &ownAppIds, QString *why, const QByteArray &socket)
 {
-    if (socket.isEmpty() && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-        *why = QStringLiteral("no Wayland compositor");
+    auto connection = std::make_unique<Connection>(ownAppIds);
+    if (!connection->open(socket, why))
         return nullptr;
-    }
-    auto connection = std::make_unique<Connection>(ownAppIds, socket);
-    if (!connection->connected()) {
-        *why = QStringLiteral("the Wayland compositor does not answer");
-        return nullptr;
-    }
-    if (!connection->offersList()) {
-        *why = QStringLiteral("the compositor offers no foreign-toplevel list");
-        return nullptr;
-    }
     return std::unique_ptr<WlrForeignToplevel>(new WlrForeignToplevel(std::move(connection)));
 }
 
