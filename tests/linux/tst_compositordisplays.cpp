@@ -61,10 +61,21 @@ int reportedRotation(Kind kind, const HeadlessCompositor &compositor, const QStr
         }
         return -1;
     }
-    case Kind::KWin:
-        break;
+    case Kind::KWin: {
+        // kscreen-doctor needs a Qt 5 wayland platform; wayland-info shows
+        // the same through wl_output, which every client sees.
+        tool.start(QStringLiteral("wayland-info"), {});
+        if (!tool.waitForFinished(10000))
+            return -1;
+        const QRegularExpression output(
+            QStringLiteral(R"(\tname: %1\n(?:\t[^\n]*\n)*?\t[^\n]*output_transform: (\w+))")
+                .arg(QRegularExpression::escape(connector)));
+        const auto match = output.match(QString::fromUtf8(tool.readAllStandardOutput()));
+        if (!match.hasMatch())
+            return -1;
+        return match.captured(1) == QStringLiteral("normal") ? 0 : match.captured(1).toInt();
     }
-    Q_UNUSED(compositor);
+    }
     return -1;
 }
 
@@ -90,6 +101,9 @@ void TestCompositorDisplays::turnsTheOutput_data()
     // The second output at scale 2 takes half its mode in the layout.
     QTest::newRow("sway") << Kind::Sway << QStringLiteral("wlroots' output management") << QStringLiteral("HEADLESS-1")
                           << QStringLiteral("HEADLESS-2") << HeadlessCompositor::kSecondOutput / 2;
+    // KWin's virtual outputs are all of the first's size.
+    QTest::newRow("kwin") << Kind::KWin << QStringLiteral("KDE's output management") << QStringLiteral("Virtual-0")
+                          << QStringLiteral("Virtual-1") << HeadlessCompositor::kFirstOutput;
     QTest::newRow("mutter") << Kind::Mutter << QStringLiteral("GNOME's DisplayConfig") << QStringLiteral("Meta-0")
                             << QStringLiteral("Meta-1") << HeadlessCompositor::kSecondOutput;
 }
