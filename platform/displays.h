@@ -8,6 +8,7 @@
 #include <QString>
 
 class QScreen;
+class QWindow;
 
 namespace platform {
 
@@ -44,6 +45,12 @@ public:
     // has one (none by default): a window shown full screen there covers the
     // display.
     virtual QScreen *windowScreen(quint32 id) const;
+    // After a window has been shown full screen on that display's screen:
+    // asks the window system to put it on that display and give it the
+    // keyboard, where showing it does not (sway maps a new window on the
+    // focused output, and gives a window on another output no focus).
+    // Nothing by default.
+    virtual void present(quint32 id, QWindow *window);
     // Whether a compositing manager draws the windows together. Without one
     // (a plain X11 window manager) a translucent window shows black where
     // it lets the desktop through, so the driver's floating panels are

@@ -103,4 +103,8 @@ QScreen *Displays::windowScreen(quint32) const
     return nullptr;
 }
 
+void Displays::present(quint32, QWindow *)
+{
+}
+
 } // namespace platform

@@ -183,7 +183,9 @@ void CalibWinCtrl::showOnDisplay(
         m_win->show();
     }
     // Shown for the first time, it is on top already; the keys go to it.
+    // Where the window system decides otherwise (sway), it is asked.
     m_win->activateWindow();
+    m_platform.displays.present(display.id, m_win->windowHandle());
 }
 
 void CalibWinCtrl::startRun()
