@@ -45,12 +45,14 @@ public:
     // has one (none by default): a window shown full screen there covers the
     // display.
     virtual QScreen *windowScreen(quint32 id) const;
-    // Gives a shown window exactly that display's pixels, where the window
-    // system counts them itself: Qt's logical pixels cannot say every size at
-    // a fractional factor (1024 rows at 1.5 are 682.67 logical ones, which
-    // Qt rounds to 683 and back to 1025 rows). False where nothing was done
-    // (by default, and for a display that windowScreen() does not show).
-    virtual bool coverDisplay(QWindow *window, quint32 id) const;
+    // After a window has been shown full screen on that display's screen:
+    // asks the window system to give it exactly that display and the
+    // keyboard, where showing it does not. Sway maps a new window on the
+    // focused output and gives a window on another output no focus; on X11,
+    // Qt's logical pixels cannot say every size at a fractional factor (1024
+    // rows at 1.5 are 682.67 logical ones, which Qt rounds to 683 and back to
+    // 1025 rows). Nothing by default.
+    virtual void present(quint32 id, QWindow *window);
     // Whether a compositing manager draws the windows together. Without one
     // (a plain X11 window manager) a translucent window shows black where
     // it lets the desktop through, so the driver's floating panels are

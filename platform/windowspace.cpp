@@ -103,9 +103,8 @@ QScreen *Displays::windowScreen(quint32) const
     return nullptr;
 }
 
-bool Displays::coverDisplay(QWindow *, quint32) const
+void Displays::present(quint32, QWindow *)
 {
-    return false;
 }
 
 } // namespace platform

@@ -179,15 +179,15 @@ void CalibWinCtrl::showOnDisplay(
     if (QScreen *screen = m_platform.displays.windowScreen(display.id)) {
         m_win->setScreen(screen);
         m_win->showFullScreen();
-        // Without a window manager that sizes it, the window keeps the
-        // geometry above, which at a fractional factor is a row or column
-        // off the display's: the window system places it exactly.
-        m_platform.displays.coverDisplay(m_win->windowHandle(), display.id);
     } else {
         m_win->show();
     }
     // Shown for the first time, it is on top already; the keys go to it.
+    // Where the window system decides otherwise (sway), or keeps the
+    // geometry above, a row or column off the display at a fractional
+    // factor (X11 without a window manager that sizes it), it is asked.
     m_win->activateWindow();
+    m_platform.displays.present(display.id, m_win->windowHandle());
 }
 
 void CalibWinCtrl::startRun()

@@ -4,6 +4,7 @@
 
 #include "platform/linux/qscreendisplays.h"
 #include "platform/linux/wayland/compositordisplays.h"
+#include "platform/linux/wayland/kdeoutputmanagement.h"
 #include "platform/linux/wayland/mutterdisplayconfig.h"
 #include "platform/linux/wayland/wlroutputmanagement.h"
 #include "platform/linux/xrandrdisplays.h"
@@ -24,6 +25,11 @@ std::unique_ptr<OutputSource> compositorOutputs(QString *what, QString *why)
         return mutter;
     }
     QStringList causes { cause };
+    if (auto kde = KdeOutputManagement::connect(&cause)) {
+        *what = QStringLiteral("KDE's output management");
+        return kde;
+    }
+    causes.append(cause);
     if (auto wlr = WlrOutputManagement::connect(&cause)) {
         *what = QStringLiteral("wlroots' output management");
         return wlr;

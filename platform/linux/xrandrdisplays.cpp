@@ -487,21 +487,20 @@ QScreen *XRandrDisplays::windowScreen(quint32 id) const
     return same ? screen : nullptr;
 }
 
-bool XRandrDisplays::coverDisplay(QWindow *window, quint32 id) const
+void XRandrDisplays::present(quint32 id, QWindow *window)
 {
     const Connection::Lit *one = m_connection->litFor(id);
     if (!window || !one || !windowScreen(id))
-        return false;
+        return;
     const auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     if (!x11)
-        return false;
+        return;
     const QRect &pixels = one->geometry;
     const quint32 values[] = { quint32(pixels.x()), quint32(pixels.y()), quint32(pixels.width()),
         quint32(pixels.height()) };
     xcb_configure_window(x11->connection(), xcb_window_t(window->winId()),
         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
     xcb_flush(x11->connection());
-    return true;
 }
 
 bool XRandrDisplays::compositingManagerRunning() const

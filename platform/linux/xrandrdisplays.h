@@ -52,9 +52,9 @@ public:
     WindowSpace windowSpace() const override;
     // Qt's screen named after the display's output.
     QScreen *windowScreen(quint32 id) const override;
-    // The window at the output's rectangle of the X screen, asked on Qt's
+    // Puts the window at the output's rectangle of the X screen, asked on Qt's
     // own connection so that it follows Qt's own requests for the window.
-    bool coverDisplay(QWindow *window, quint32 id) const override;
+    void present(quint32 id, QWindow *window) override;
     // Whether the X screen's compositing-manager selection has an owner.
     bool compositingManagerRunning() const override;
 

@@ -34,8 +34,11 @@ public:
 
     // Starts it and points this process's Wayland clients at it; false with
     // the reason in *why when it is not installed or does not come up.
-    bool start(Kind kind, QString *why)
+    // withX: also an X server (Xwayland) for X11 programs, whose display
+    // name xDisplay() then gives.
+    bool start(Kind kind, QString *why, bool withX = false)
     {
+        m_withX = withX;
         m_kind = kind;
         if (!m_dir.isValid()) {
             *why = QStringLiteral("no temporary folder");
@@ -85,10 +88,30 @@ public:
         return sockets.isEmpty() ? QString() : QDir(runtimeDir).filePath(sockets.first());
     }
 
+    // The X server's display name (":0"), empty with the reason in *why
+    // when it did not come up by the deadline.
+    QByteArray xDisplay(QString *why) const
+    {
+        const QDeadlineTimer deadline(20000);
+        while (!deadline.hasExpired()) {
+            QFile file(xDisplayFile());
+            if (file.open(QIODevice::ReadOnly)) {
+                const QByteArray name = file.readAll().trimmed();
+                if (name.startsWith(':'))
+                    return name;
+            }
+            QTest::qWait(20);
+        }
+        *why = QStringLiteral("the compositor started no X server: %1").arg(log());
+        return {};
+    }
+
     QString runtimeDir;
     QString socket;
 
 private:
+    QString xDisplayFile() const { return QDir(runtimeDir).filePath(QStringLiteral("x-display")); }
+
     bool startSway(QProcessEnvironment env, QString *why)
     {
         const QString sway = QStandardPaths::findExecutable(QStringLiteral("sway"));
@@ -104,6 +127,9 @@ private:
                                   "output HEADLESS-2 mode %3x%4 position %1 0 scale 2\n")
                        .arg(kFirstOutput.width()).arg(kFirstOutput.height())
                        .arg(kSecondOutput.width()).arg(kSecondOutput.height()).toUtf8());
+        // sway tells its X server's name only to the programs it starts.
+        file.write(m_withX ? QStringLiteral("xwayland enable\nexec echo $DISPLAY > %1\n").arg(xDisplayFile()).toUtf8()
+                           : QByteArray("xwayland disable\n"));
         file.close();
         env.insert(QStringLiteral("WLR_BACKENDS"), QStringLiteral("headless"));
         env.insert(QStringLiteral("WLR_HEADLESS_OUTPUTS"), QStringLiteral("2"));
@@ -205,6 +231,7 @@ private:
     }
 
     Kind m_kind = Kind::Sway;
+    bool m_withX = false;
     QTemporaryDir m_dir;
     QProcess m_process;
 };

@@ -4,7 +4,12 @@
 // them), and a rotation that the driver asks for turns the output as the
 // compositor itself then reports it, and reads back.
 
+#include <linux/input-event-codes.h>
+
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
+#include <QTemporaryDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -13,9 +18,13 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include "edidfixture.h"
 #include "headlesscompositor.h"
 #include "platform/displayid.h"
 #include "platform/linux/desktopdisplays.h"
+#include "platform/linux/uinputeventposter.h"
+#include "platform/linux/uinputtranslator.h"
+#include "platform/linux/wayland/compositordisplays.h"
 #include "privatebus.h"
 
 using Kind = HeadlessCompositor::Kind;
@@ -61,11 +70,50 @@ int reportedRotation(Kind kind, const HeadlessCompositor &compositor, const QStr
         }
         return -1;
     }
-    case Kind::KWin:
-        break;
+    case Kind::KWin: {
+        // kscreen-doctor needs a Qt 5 wayland platform; wayland-info shows
+        // the same through wl_output, which every client sees.
+        tool.start(QStringLiteral("wayland-info"), {});
+        if (!tool.waitForFinished(10000))
+            return -1;
+        const QRegularExpression output(
+            QStringLiteral(R"(\tname: %1\n(?:\t[^\n]*\n)*?\t[^\n]*output_transform: (\w+))")
+                .arg(QRegularExpression::escape(connector)));
+        const auto match = output.match(QString::fromUtf8(tool.readAllStandardOutput()));
+        if (!match.hasMatch())
+            return -1;
+        return match.captured(1) == QStringLiteral("normal") ? 0 : match.captured(1).toInt();
     }
-    Q_UNUSED(compositor);
+    }
     return -1;
+}
+
+// Outputs as a compositor's interface would give them.
+class FixedOutputs : public platform::native::OutputSource
+{
+public:
+    explicit FixedOutputs(QList<platform::native::DisplayOutput> outputs)
+        : m_outputs(std::move(outputs))
+    { }
+    QList<platform::native::DisplayOutput> outputs() const override { return m_outputs; }
+    bool setRotation(const QString &, int, QString *why) override
+    {
+        *why = QStringLiteral("the compositor refused");
+        return false;
+    }
+    void onChanged(std::function<void()>) override { }
+
+private:
+    QList<platform::native::DisplayOutput> m_outputs;
+};
+
+platform::native::DisplayOutput output(const QString &connector, QRect geometry, bool primary = false)
+{
+    platform::native::DisplayOutput one;
+    one.connector = connector;
+    one.geometry = geometry;
+    one.primary = primary;
+    return one;
 }
 
 } // namespace
@@ -78,6 +126,9 @@ private slots:
     void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral("."))); }
     void turnsTheOutput_data();
     void turnsTheOutput();
+    void namedByTheKernel();
+    void penLandsOnTheOutput_data();
+    void penLandsOnTheOutput();
 };
 
 void TestCompositorDisplays::turnsTheOutput_data()
@@ -90,6 +141,9 @@ void TestCompositorDisplays::turnsTheOutput_data()
     // The second output at scale 2 takes half its mode in the layout.
     QTest::newRow("sway") << Kind::Sway << QStringLiteral("wlroots' output management") << QStringLiteral("HEADLESS-1")
                           << QStringLiteral("HEADLESS-2") << HeadlessCompositor::kSecondOutput / 2;
+    // KWin's virtual outputs are all of the first's size.
+    QTest::newRow("kwin") << Kind::KWin << QStringLiteral("KDE's output management") << QStringLiteral("Virtual-0")
+                          << QStringLiteral("Virtual-1") << HeadlessCompositor::kFirstOutput;
     QTest::newRow("mutter") << Kind::Mutter << QStringLiteral("GNOME's DisplayConfig") << QStringLiteral("Meta-0")
                             << QStringLiteral("Meta-1") << HeadlessCompositor::kSecondOutput;
 }
@@ -151,6 +205,100 @@ void TestCompositorDisplays::turnsTheOutput()
                              .arg(QString::number(id, 16).toUpper().rightJustified(8, u'0'))
                              .toUtf8().constData());
     QVERIFY(!displays->setRotation(id, 45));
+}
+
+void TestCompositorDisplays::namedByTheKernel()
+{
+    // The compositor names the connectors; the kernel shows the EDID of the
+    // one that has a monitor behind it.
+    QTemporaryDir drm;
+    QVERIFY(QDir(drm.path()).mkpath(QStringLiteral("card1-DP-1")));
+    QFile edid(drm.filePath(QStringLiteral("card1-DP-1/edid")));
+    QVERIFY(edid.open(QIODevice::WriteOnly));
+    edid.write(monitorEdid());
+    edid.close();
+    platform::native::CompositorDisplays displays(
+        std::make_unique<FixedOutputs>(QList { output(QStringLiteral("eDP-1"), QRect(0, 0, 1920, 1200), true),
+                                               output(QStringLiteral("DP-1"), QRect(1920, 0, 1920, 1200)) }),
+        drm.path());
+    const QList<platform::DisplayInfo> list = displays.displays();
+    QCOMPARE(list.size(), 2);
+    QVERIFY(list.at(0).builtin);
+    QVERIFY(list.at(0).productName.isEmpty());
+    QCOMPARE(list.at(0).id, platform::displayIdFor(QStringLiteral("eDP-1"), {}));
+    QVERIFY(!list.at(1).builtin);
+    QCOMPARE(list.at(1).productName, QStringLiteral("DELL U2415"));
+    QCOMPARE(list.at(1).vendor, 0x10ACu);
+    QCOMPARE(list.at(1).id, platform::displayIdFor(QStringLiteral("DP-1"), monitorEdid()));
+
+    const QString line = QStringLiteral("cannot rotate display %1 to 90 degrees: the compositor refused")
+                             .arg(QString::number(list.at(1).id, 16).toUpper().rightJustified(8, u'0'));
+    QTest::ignoreMessage(QtWarningMsg, line.toUtf8().constData());
+    QVERIFY(!displays.setRotation(list.at(1).id, 90));
+    QTest::ignoreMessage(QtWarningMsg, "cannot rotate display 00000000 to 90 degrees: no such display");
+    QVERIFY(!displays.setRotation(0, 90));
+}
+
+// The virtual pen is an absolute device over the union of the displays'
+// bounds. sway and mutter map such a device onto their whole layout, so a
+// point posted at a display's centre must land there in the compositor's
+// layout: the layouts as measured, two outputs, the second at scale 2 (sway
+// and mutter in its logical layout mode count it at half its mode; mutter's
+// default physical layout mode at its whole mode). KWin maps a tablet onto
+// one output instead (its device's, else the active window's); no row here.
+void TestCompositorDisplays::penLandsOnTheOutput_data()
+{
+    QTest::addColumn<QList<QRect>>("layout");
+    QTest::addColumn<int>("primary");
+    QTest::addColumn<int>("target");
+    const QRect first(0, 0, 1280, 800);
+    QTest::newRow("sway, scaled second") << QList { first, QRect(1280, 0, 960, 540) } << 0 << 1;
+    QTest::newRow("mutter physical") << QList { first, QRect(1280, 0, 1920, 1080) } << 0 << 1;
+    QTest::newRow("mutter logical") << QList { first, QRect(1280, 0, 960, 540) } << 0 << 1;
+    QTest::newRow("main one right of the other") << QList { first, QRect(1280, 0, 960, 540) } << 1 << 0;
+    QTest::newRow("second above, left of the main") << QList { QRect(0, 540, 1280, 800), QRect(-960, 0, 960, 540) }
+                                                    << 0 << 1;
+}
+
+void TestCompositorDisplays::penLandsOnTheOutput()
+{
+    QFETCH(QList<QRect>, layout);
+    QFETCH(int, primary);
+    QFETCH(int, target);
+    QList<platform::native::DisplayOutput> outputs;
+    QRect layoutBox;
+    for (qsizetype i = 0; i < layout.size(); ++i) {
+        outputs.append(output(QStringLiteral("OUT-%1").arg(i), layout.at(i), i == primary));
+        layoutBox |= layout.at(i);
+    }
+    platform::native::CompositorDisplays displays(std::make_unique<FixedOutputs>(outputs), QString());
+    const QList<platform::DisplayInfo> list = displays.displays();
+    const quint32 targetId = platform::displayIdFor(QStringLiteral("OUT-%1").arg(target), {});
+    QRectF bounds;
+    for (const platform::DisplayInfo &display : list) {
+        if (display.id == targetId)
+            bounds = display.bounds;
+    }
+    QVERIFY(!bounds.isEmpty());
+
+    const QRectF desktop = platform::native::desktopOf(list);
+    const platform::native::UinputTranslator translator(desktop);
+    const QPointF centre = bounds.center();
+    int maxX = 0;
+    int maxY = 0;
+    for (const platform::native::AbsAxis &axis : platform::native::penDescription(desktop).axes) {
+        if (axis.code == ABS_X)
+            maxX = axis.maximum;
+        if (axis.code == ABS_Y)
+            maxY = axis.maximum;
+    }
+    QVERIFY(maxX > 0 && maxY > 0);
+    // The compositor: the axis's share of its range over the layout.
+    const QPointF landed(layoutBox.x() + double(translator.penX(centre.x())) / maxX * layoutBox.width(),
+                         layoutBox.y() + double(translator.penY(centre.y())) / maxY * layoutBox.height());
+    const QPointF expected = QPointF(layout.at(target).topLeft()) + QPointF(layout.at(target).width(), layout.at(target).height()) / 2;
+    QVERIFY2((landed - expected).manhattanLength() <= 2,
+             qPrintable(QStringLiteral("landed at %1,%2").arg(landed.x()).arg(landed.y())));
 }
 
 int main(int argc, char **argv)

@@ -52,6 +52,7 @@
 #include "store/ovpublicdefine.h"
 #include "store/ovpublicobject.h"
 #include "store/ovrecttext.h"
+#include "livedisplays.h"
 #include "xorgdummyserver.h"
 
 using platform::DisplayInfo;
@@ -276,35 +277,6 @@ std::optional<QPointF> crosshairIn(const QImage &image, int length, int width)
     return QPointF(columns / columnCount, rows / rowCount);
 }
 
-// The simulated services of one program with the live X desktop's displays
-// in place of the simulated ones.
-struct LiveDisplaysPlatform
-{
-    LiveDisplaysPlatform(platform::Displays &displays, const char *bundleId)
-        : sim(bus, QLatin1String(bundleId))
-        , platform { { sim.runLoop, sim.local, sim.distributed, displays, sim.workspace, sim.defaults,
-                         sim.strings, sim.alerts, sim.filePanels, sim.keyboard, sim.files, sim.modalRuns,
-                         sim.platform().dataFolder, sim.platform().bundleId },
-            sim.hid, sim.usb, sim.poster, sim.modifierTap }
-    { }
-
-    platform::sim::SimBus bus;
-    platform::sim::SimPlatform sim;
-    platform::Platform platform;
-};
-
-// The tablet page of a pen display mapped to one display, as the calibration
-// window asks it.
-struct PenDisplayPage : settings::CalibWinDelegate
-{
-    QVariantMap monitor;
-
-    QVariant calibConfiguration(const QString &category, const QString &key) const override
-    {
-        return category == store::OVCFGMonitor ? monitor.value(key) : QVariant();
-    }
-    void desCalib() override { }
-};
 
 } // namespace
 

@@ -1,11 +1,19 @@
 #include "compositordisplays.h"
 
+#include <unistd.h>
+
 #include <QCursor>
+#include <QDeadlineTimer>
 #include <QGuiApplication>
+#include <QJsonObject>
+#include <QPointer>
 #include <QScreen>
+#include <QTimer>
+#include <QWindow>
 
 #include "platform/linux/linuxlog.h"
 #include "platform/linux/wayland/outputlayout.h"
+#include "platform/linux/wayland/swayipc.h"
 #include "platform/windowspace.h"
 
 namespace platform::native {
@@ -100,6 +108,59 @@ QScreen *CompositorDisplays::windowScreen(quint32 id) const
         return nullptr;
     }
     return nullptr;
+}
+
+namespace {
+
+// Asks sway to run the command on the window until it has (sway answers "No
+// matching node" until it has mapped the window) or the deadline passes.
+void runOnWindow(const QString &socket, const QString &command, QPointer<QWindow> window, QDeadlineTimer deadline)
+{
+    // A step of the wait for the window to show up in sway (ms).
+    constexpr int kRetryMs = 50;
+    if (!window)
+        return;
+    QString why;
+    const std::optional<QJsonArray> reply = swayipc::runCommand(socket, command, &why);
+    bool done = reply && !reply->isEmpty();
+    if (reply) {
+        for (const QJsonValue &result : *reply) {
+            if (!result.toObject().value(QStringLiteral("success")).toBool()) {
+                done = false;
+                why = result.toObject().value(QStringLiteral("error")).toString();
+            }
+        }
+    }
+    if (done)
+        return;
+    if (!reply || deadline.hasExpired()) {
+        qCWarning(lcLinux, "cannot give the window the display and the keyboard: %s", qPrintable(why));
+        return;
+    }
+    QTimer::singleShot(kRetryMs, window, [socket, command, window, deadline] {
+        runOnWindow(socket, command, window, deadline);
+    });
+}
+
+} // namespace
+
+void CompositorDisplays::present(quint32 id, QWindow *window)
+{
+    const QString socket = swayipc::socketPath();
+    if (socket.isEmpty() || !window)
+        return;
+    for (const DisplayOutput &output : outputs()) {
+        if (displayIdOf(output) != id)
+            continue;
+        // The program's window of that title: sway knows a Wayland client's
+        // process and an X11 window's _NET_WM_PID.
+        const QString criteria = QStringLiteral("[pid=%1 title=%2]").arg(::getpid()).arg(swayipc::exactly(window->title()));
+        const QString command
+            = QStringLiteral("%1 fullscreen disable, move container to output \"%2\", fullscreen enable, focus")
+                  .arg(criteria, output.connector);
+        runOnWindow(socket, command, window, QDeadlineTimer(qint64(kPresentSeconds * 1000)));
+        return;
+    }
 }
 
 } // namespace platform::native

@@ -36,6 +36,11 @@ public:
     // at the output's place in the layout (xcb through Xwayland, whose
     // outputs carry no connector names).
     QScreen *windowScreen(quint32 id) const override;
+    // Under sway (its command socket in $SWAYSOCK), moves the window to the
+    // display's output, full screen, and focuses it, as soon as sway has
+    // mapped it (asked again until then, for up to kPresentSeconds).
+    void present(quint32 id, QWindow *window) override;
+    static constexpr double kPresentSeconds = 3.0;
 
 private:
     QList<DisplayOutput> outputs() const;

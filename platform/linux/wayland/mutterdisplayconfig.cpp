@@ -202,31 +202,21 @@ QList<DisplayOutput> outputsFromMutterState(const MutterState &state)
 std::optional<QList<MutterLogicalMonitorConfig>> mutterConfigTurned(
     const MutterState &state, const QString &connector, int degrees)
 {
-    const std::optional<quint32> transform = transformFromDegrees(degrees);
-    if (!transform)
-        return std::nullopt;
-    QList<QRect> rects;
-    qsizetype turning = -1;
-    for (const MutterLogicalMonitor &logical : state.logicalMonitors) {
-        if (logical.connectors.contains(connector))
-            turning = rects.size();
-        rects.append(layoutRect(state, logical, logical.transform));
-    }
-    if (turning < 0 || rects.at(turning).isEmpty())
-        return std::nullopt;
-    const MutterLogicalMonitor &turned = state.logicalMonitors.at(turning);
+    QList<LaidOutput> laid;
+    for (const MutterLogicalMonitor &logical : state.logicalMonitors)
+        laid.append({ logical.connectors.value(0), layoutRect(state, logical, logical.transform), logical.transform });
     // A mirrored logical monitor turns as a whole.
-    const quint32 newTransform = (turned.transform & ~3u) | *transform;
-    const QList<QRect> placed
-        = layoutAfterResize(rects, turning, layoutRect(state, turned, newTransform).size());
+    const std::optional<Turn> turn = planTurn(laid, connector, degrees);
+    if (!turn || laid.at(turn->index).rect.isEmpty())
+        return std::nullopt;
 
     QList<MutterLogicalMonitorConfig> configs;
     for (qsizetype i = 0; i < state.logicalMonitors.size(); ++i) {
         const MutterLogicalMonitor &logical = state.logicalMonitors.at(i);
         MutterLogicalMonitorConfig config;
-        config.position = placed.at(i).topLeft();
+        config.position = turn->placed.at(i).topLeft();
         config.scale = logical.scale;
-        config.transform = i == turning ? newTransform : logical.transform;
+        config.transform = i == turn->index ? turn->transform : logical.transform;
         config.primary = logical.primary;
         for (const QString &name : logical.connectors) {
             const MutterMonitor *monitor = monitorOn(state, name);

@@ -61,4 +61,27 @@ QList<QRect> layoutAfterResize(const QList<QRect> &outputs, qsizetype turning, Q
     return moved;
 }
 
+std::optional<Turn> planTurn(const QList<LaidOutput> &outputs, const QString &connector, int degrees)
+{
+    const std::optional<quint32> turn = transformFromDegrees(degrees);
+    if (!turn)
+        return std::nullopt;
+    QList<QRect> rects;
+    Turn plan;
+    for (qsizetype i = 0; i < outputs.size(); ++i) {
+        if (plan.index < 0 && outputs.at(i).connector == connector)
+            plan.index = i;
+        rects.append(outputs.at(i).rect);
+    }
+    if (plan.index < 0)
+        return std::nullopt;
+    const LaidOutput &turned = outputs.at(plan.index);
+    plan.transform = (turned.transform & ~3u) | *turn;
+    QSize size = turned.rect.size();
+    if ((degreesFromTransform(turned.transform) - degrees) % 180 != 0)
+        size.transpose();
+    plan.placed = layoutAfterResize(rects, plan.index, size);
+    return plan;
+}
+
 } // namespace platform::native

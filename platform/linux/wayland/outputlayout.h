@@ -5,6 +5,7 @@
 #include <QList>
 #include <QRect>
 #include <QSize>
+#include <QString>
 
 namespace platform::native {
 
@@ -27,5 +28,27 @@ QSize layoutSize(QSize modePixels, double scale, quint32 transform);
 // bottom edge by the change of its height, so that outputs side by side stay
 // side by side without overlapping or leaving a gap.
 QList<QRect> layoutAfterResize(const QList<QRect> &outputs, qsizetype turning, QSize newSize);
+
+// An output as a turn sees it: its connector, its place in the layout and
+// its transform.
+struct LaidOutput
+{
+    QString connector;
+    QRect rect;
+    quint32 transform = 0;
+};
+
+// What turning one output to degrees makes of the layout: which output turns,
+// its new transform (a mirrored one stays mirrored) and every output's new
+// place (layoutAfterResize with the turned output's width and height swapped
+// when the turn changes between upright and sideways). nullopt when no output
+// has that connector or degrees is not a quarter turn.
+struct Turn
+{
+    qsizetype index = -1;
+    quint32 transform = 0;
+    QList<QRect> placed;
+};
+std::optional<Turn> planTurn(const QList<LaidOutput> &outputs, const QString &connector, int degrees);
 
 } // namespace platform::native

@@ -228,7 +228,8 @@ const zwlr_output_head_v1_listener WlrOutputManagement::State::kHeadListener {
 const zwlr_output_manager_v1_listener WlrOutputManagement::State::kManagerListener {
     .head = [](void *data, zwlr_output_manager_v1 *, zwlr_output_head_v1 *proxy) {
         auto *state = static_cast<State *>(data);
-        state->heads.push_back(Head { proxy });
+        state->heads.emplace_back();
+        state->heads.back().proxy = proxy;
         zwlr_output_head_v1_add_listener(proxy, &kHeadListener, &state->heads.back());
     },
     .done = [](void *data, zwlr_output_manager_v1 *, uint32_t serial) {
@@ -273,7 +274,8 @@ std::unique_ptr<WlrOutputManagement> WlrOutputManagement::connect(QString *why)
                 for (Output &output : state->lit)
                     state->describe(output);
             } else if (std::strcmp(interface, wl_output_interface.name) == 0) {
-                state->lit.push_back(Output { name });
+                state->lit.emplace_back();
+                state->lit.back().globalName = name;
                 Output &output = state->lit.back();
                 output.proxy = static_cast<wl_output *>(
                     wl_registry_bind(registry, name, &wl_output_interface, std::min(version, kOutputVersion)));
@@ -339,34 +341,26 @@ QList<DisplayOutput> WlrOutputManagement::outputs() const
 bool WlrOutputManagement::setRotation(const QString &connector, int degrees, QString *why)
 {
     State &state = *m_state;
-    const std::optional<quint32> transform = transformFromDegrees(degrees);
-    if (!state.manager || !transform) {
-        *why = state.manager ? QStringLiteral("not a quarter turn")
-                             : QStringLiteral("the compositor ended its output management");
+    if (!state.manager) {
+        *why = QStringLiteral("the compositor ended its output management");
         return false;
     }
-    QList<QRect> rects;
+    QList<LaidOutput> laid;
     std::vector<const Output *> shown;
-    qsizetype turning = -1;
     for (const Output &output : state.lit) {
         if (output.name.isEmpty() || output.logicalSize.isEmpty())
             continue;
-        if (output.name == connector)
-            turning = rects.size();
-        rects.append(output.layoutRect());
+        laid.append({ output.name, output.layoutRect(), quint32(output.transform) });
         shown.push_back(&output);
     }
-    if (turning < 0) {
+    const std::optional<Turn> turn = planTurn(laid, connector, degrees);
+    if (!turn) {
         *why = QStringLiteral("the compositor shows no output %1").arg(connector);
         return false;
     }
-    const Output &turned = *shown[size_t(turning)];
-    // A mirrored transform stays mirrored.
-    const qint32 newTransform = qint32((quint32(turned.transform) & ~3u) | *transform);
-    QSize newSize = turned.logicalSize;
-    if ((degreesFromTransform(quint32(turned.transform)) - degrees) % 180 != 0)
-        newSize.transpose();
-    const QList<QRect> placed = layoutAfterResize(rects, turning, newSize);
+    const Output &turned = *shown[size_t(turn->index)];
+    const qint32 newTransform = qint32(turn->transform);
+    const QSize newSize = turn->placed.at(turn->index).size();
 
     // Every head's whole state: wlroots' heads say too little in some
     // sessions (a headless sway lists its outputs switched off), so the
@@ -392,8 +386,8 @@ bool WlrOutputManagement::setRotation(const QString &connector, int degrees, QSt
         else
             zwlr_output_configuration_head_v1_set_custom_mode(one, output.modePixels.width(),
                                                               output.modePixels.height(), 0);
-        zwlr_output_configuration_head_v1_set_position(one, placed.at(i).x(), placed.at(i).y());
-        zwlr_output_configuration_head_v1_set_transform(one, i == turning ? newTransform : output.transform);
+        zwlr_output_configuration_head_v1_set_position(one, turn->placed.at(i).x(), turn->placed.at(i).y());
+        zwlr_output_configuration_head_v1_set_transform(one, i == turn->index ? newTransform : output.transform);
         zwlr_output_configuration_head_v1_set_scale(one, wl_fixed_from_double(output.scale()));
     }
     enum class Outcome { Waiting, Succeeded, Failed, Cancelled };
