@@ -64,15 +64,15 @@ void drawText(QPainter &painter, const QString &text, QRectF rect, double pixelS
     painter.drawText(rect, Qt::AlignHCenter | vertical | Qt::TextSingleLine, elided);
 }
 
-// The remove button's image for the mouse's state over it.
-QImage removeImage(bool mouseInside, bool mouseDown)
+// The name of the remove button's image for the mouse's state over it.
+QString removeImage(bool mouseInside, bool mouseDown)
 {
     QString name = QStringLiteral("SERemoveShortcut");
     if (mouseInside && mouseDown)
         name += QStringLiteral("Pressed");
     else if (mouseInside != mouseDown)
         name += QStringLiteral("Rollover");
-    return SESharedImageProvider::supportingImageWithName(name);
+    return name;
 }
 
 QPainterPath capsuleOf(QRectF rect)
@@ -166,15 +166,15 @@ void OVShortcutCell::drawStyle1(QPainter &painter, QRectF cellFrame, bool isEnab
         gradient.setColorAt(1, QColor::fromRgbF(bottom, bottom, bottom, float(editingStrength)));
         painter.fillRect(panelFill, gradient);
         painter.setOpacity(editingStrength);
-        painter.drawImage(movedPoint(snapback.topLeft() - QPointF(0.5, 0)),
-            SESharedImageProvider::supportingImageWithName(QStringLiteral("SESnapback")));
+        SESharedImageProvider::drawImage(
+            painter, movedPoint(snapback.topLeft() - QPointF(0.5, 0)), QStringLiteral("SESnapback"));
         painter.setOpacity(1);
     }
 
     // Idle layer: the remove button.
     if (!isEmpty() && isEnabled) {
         painter.setOpacity(idleStrength);
-        painter.drawImage(movedPoint(removeButtonRectForFrame(frame, isEnabled).topLeft()),
+        SESharedImageProvider::drawImage(painter, movedPoint(removeButtonRectForFrame(frame, isEnabled).topLeft()),
             removeImage(m_mouseInsideTrackingArea, m_mouseDown));
         painter.setOpacity(1);
     }
@@ -211,8 +211,7 @@ void OVShortcutCell::drawStyle0(QPainter &painter, QRectF frame, bool isEnabled)
         painter.fillRect(frame, gradient);
         if (m_mouseInsideTrackingArea)
             painter.fillPath(capsule, QColor::fromRgbF(0, 0, 0, m_mouseDown ? 0.4f : 0.2f));
-        painter.drawImage(snapbackRectForFrame(frame).topLeft(),
-            SESharedImageProvider::supportingImageWithName(QStringLiteral("SESnapback")));
+        SESharedImageProvider::drawImage(painter, snapbackRectForFrame(frame).topLeft(), QStringLiteral("SESnapback"));
         painter.restore();
         // Inset by 9.5 and 2, moved 7.5 to the left: room for the button.
         white = QRectF(frame.x() + 2, frame.y() + 2, frame.width() - 19, frame.height() - 4);
@@ -227,7 +226,8 @@ void OVShortcutCell::drawStyle0(QPainter &painter, QRectF frame, bool isEnabled)
         painter.setPen(QPen(windowFrame, 1));
         painter.drawPath(whiteArea);
         if (!removeRect.isNull())
-            painter.drawImage(removeRect.topLeft(), removeImage(m_mouseInsideTrackingArea, m_mouseDown));
+            SESharedImageProvider::drawImage(
+                painter, removeRect.topLeft(), removeImage(m_mouseInsideTrackingArea, m_mouseDown));
     }
     painter.restore();
 

@@ -595,11 +595,14 @@ void OVShortcutEditor::paintEvent(QPaintEvent *)
         // The focus ring follows the capsule, in the green every control of
         // the kit marks the keyboard focus with: the desktop's selection
         // colour (a blue on most) is no colour of these windows.
+        // It lies on the capsule's outline, 1.5 pixels wide from the field's
+        // edge inward: a ring further in would cover the snapback arrow's
+        // shadow at the right end.
         painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF ring = QRectF(rect()).adjusted(1, 1, -1, -1);
+        const QRectF ring = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
         QPainterPath path;
         path.addRoundedRect(ring, ring.height() / 2, ring.height() / 2);
-        painter.setPen(QPen(controls::kLightGreen, 2));
+        painter.setPen(QPen(controls::kLightGreen, 1.5));
         painter.drawPath(path);
     }
 }

@@ -37,12 +37,14 @@ QImage SESharedImageProvider::supportingImageWithName(const QString &name)
     const QSizeF size = sizeForImageName(name);
     if (size.isEmpty())
         return QImage();
-    QImage image((size * kPixelsPerPoint).toSize(), QImage::Format_ARGB32_Premultiplied);
+    const QSizeF canvas = size + QSizeF(2 * kImageMargin, 2 * kImageMargin);
+    QImage image((canvas * kPixelsPerPoint).toSize(), QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(kPixelsPerPoint);
     image.fill(Qt::transparent);
     {
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(kImageMargin, kImageMargin);
         if (name == QLatin1String("SESnapback"))
             drawSnapback(painter, size);
         else if (name == QLatin1String("SERemoveShortcut"))
@@ -54,6 +56,11 @@ QImage SESharedImageProvider::supportingImageWithName(const QString &name)
     }
     cache.insert(name, image);
     return image;
+}
+
+void SESharedImageProvider::drawImage(QPainter &painter, QPointF point, const QString &name)
+{
+    painter.drawImage(point - QPointF(kImageMargin, kImageMargin), supportingImageWithName(name));
 }
 
 void SESharedImageProvider::drawSnapback(QPainter &painter, QSizeF size)

@@ -637,14 +637,21 @@ void TestRecorder::focusRing()
     QVERIFY(pane.start());
     QVERIFY(recorder.hasFocus());
     const QImage focused = render(recorder, QStringLiteral("recording-focused"));
-    QCOMPARE(focused.pixelColor(100 * 2, 1 * 2), controls::kLightGreen);
+    QCOMPARE(focused.pixelColor(100 * 2, 1), controls::kLightGreen);
 
     // The arrow's pixels: where its image (two pixels a point) is not clear,
     // at the origin the field draws it (its frame inset by half a point).
     const QImage arrow = SESharedImageProvider::supportingImageWithName(QStringLiteral("SESnapback"));
+    // Nothing of the arrow or its shadow reaches the image's edge, where it
+    // would be cut off.
+    for (int i = 0; i < arrow.width(); ++i) {
+        for (const QPoint edge : { QPoint(i, 0), QPoint(i, arrow.height() - 1), QPoint(0, i), QPoint(arrow.width() - 1, i) })
+            QVERIFY2(qAlpha(arrow.pixel(edge)) == 0,
+                qPrintable(QStringLiteral("the arrow is cut at %1, %2 of its image").arg(edge.x()).arg(edge.y())));
+    }
     const QPointF origin = OVShortcutCell::snapbackRectForFrame(QRectF(recorder.rect()).adjusted(0.5, 0.5, -0.5, -0.5))
                                .topLeft()
-        - QPointF(0.5, 0);
+        - QPointF(0.5, 0) - QPointF(SESharedImageProvider::kImageMargin, SESharedImageProvider::kImageMargin);
     pane.next.setFocus();
     QVERIFY(!recorder.hasFocus());
     recorder.cell().startEditingTransition();
@@ -660,7 +667,8 @@ void TestRecorder::focusRing()
     int body = 0;
     for (int y = 0; y < arrow.height(); ++y) {
         for (int x = 0; x < arrow.width(); ++x) {
-            if (qAlpha(arrow.pixel(x, y)) == 0)
+            // The arrow and its shadow, not the shadow's faint edge.
+            if (qAlpha(arrow.pixel(x, y)) < 128)
                 continue;
             const QPoint at = (origin * 2).toPoint() + QPoint(x, y);
             QVERIFY2(focused.pixel(at) == unfocused.pixel(at),

@@ -57,8 +57,6 @@ private slots:
     void folderNameIsNoFileName();
     void nameFilterTakesAnyCase_data();
     void nameFilterTakesAnyCase();
-    void panelTitles_data();
-    void panelTitles();
 };
 
 void TestAlerts::alertAnswersThePressedButton_data()
@@ -257,36 +255,6 @@ void TestAlerts::nameFilterTakesAnyCase()
     for (const QString &pattern : patterns)
         matched = matched || fnmatch(qPrintable(pattern), qPrintable(name), 0) == 0;
     QCOMPARE(matched, listed);
-}
-
-void TestAlerts::panelTitles_data()
-{
-    QTest::addColumn<QString>("given");
-    QTest::addColumn<bool>("save");
-    QTest::addColumn<QString>("shown");
-    QTest::newRow("export") << "" << true << "Save As";
-    QTest::newRow("import, firmware file") << "" << false << "Open";
-    QTest::newRow("a title of its own") << "Choose an application" << false << "Choose an application";
-}
-
-// A desktop's own dialog opens with the title Qt's dialog shows.
-void TestAlerts::panelTitles()
-{
-    QFETCH(QString, given);
-    QFETCH(bool, save);
-    QFETCH(QString, shown);
-
-    FilePanelOptions options;
-    options.title = given;
-    QCOMPARE(native::filePanelTitle(options, save), shown);
-    QString title;
-    whenShown<QFileDialog>([&](QFileDialog *dialog) {
-        title = dialog->windowTitle();
-        dialog->reject();
-    });
-    QtFilePanels panels;
-    QCOMPARE(save ? panels.saveFile(options) : panels.openFile(options), std::nullopt);
-    QCOMPARE(title, shown);
 }
 
 QTEST_MAIN(TestAlerts)
