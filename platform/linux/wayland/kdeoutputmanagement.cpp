@@ -6,7 +6,7 @@
 #include <wayland-client.h>
 
 #include "platform/linux/wayland/outputlayout.h"
-#include "platform/linux/wayland/waylandoutputs.h"
+#include "platform/linux/wayland/waylandconnection.h"
 
 #include "kde-output-device-v2-client-protocol.h"
 #include "kde-output-management-v2-client-protocol.h"
@@ -171,7 +171,7 @@ std::unique_ptr<KdeOutputManagement> KdeOutputManagement::connect(QString *why)
         // Any event of a device may change what outputs() says.
         raw->observers.notifyLater();
     });
-    state->connection->watch();
+    state->connection->watch(QStringLiteral("the displays"));
     return std::unique_ptr<KdeOutputManagement>(new KdeOutputManagement(std::move(state)));
 }
 

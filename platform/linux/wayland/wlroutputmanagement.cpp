@@ -8,7 +8,7 @@
 #include <wayland-client.h>
 
 #include "platform/linux/wayland/outputlayout.h"
-#include "platform/linux/wayland/waylandoutputs.h"
+#include "platform/linux/wayland/waylandconnection.h"
 
 #include "wlr-output-management-unstable-v1-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
@@ -312,7 +312,7 @@ std::unique_ptr<WlrOutputManagement> WlrOutputManagement::connect(QString *why)
             raw->observers.notifyLater();
         }
     });
-    state->connection->watch();
+    state->connection->watch(QStringLiteral("the displays"));
     return std::unique_ptr<WlrOutputManagement>(new WlrOutputManagement(std::move(state)));
 }
 
