@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QString>
-
 namespace platform {
 struct Desktop;
 }
@@ -15,7 +13,7 @@ class UinputEventPoster;
 // uinput), the tablets stay with the kernel's own driver, so that the pen
 // still moves the pointer, and the user is told why and what mends it. When
 // udev adds or changes the uinput node, the devices are made and the tablets
-// taken over, without a restart.
+// taken over, without a restart; an alert still open then closes.
 class UinputWatch
 {
 public:

@@ -4,7 +4,8 @@ root in a throw-away overlay of the host's root.
 Starts udev, installs the project with `cmake --install`, makes an
 unprivileged user with a seat, plugs virtual USB tablets in (before and
 after the driver starts), runs the driver as that user and reads what it
-posts through libinput, evtest and `libinput record`. Every check goes
+posts through libinput, evtest and `libinput record`; then once more with
+/dev/uinput refused to that user, until udev's change of the node grants it. Every check goes
 into results.json in the shared results folder; the host prints them."""
 
 import fcntl
