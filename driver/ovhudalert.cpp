@@ -15,6 +15,7 @@
 #include "driver/settingsreload.h"
 #include "platform/platform.h"
 #include "platform/strings.h"
+#include "platform/overlays.h"
 #include "platform/windowspace.h"
 #include "store/ovpublicdefine.h"
 #include "store/ovpublicobject.h"
@@ -176,11 +177,15 @@ OVHUDAlert::~OVHUDAlert()
     m_platform.runLoop.cancelAll(this);
 }
 
-void setWindowShown(
-    QWidget *window, const QString &name, bool &shown, bool show, const WindowObservers &observers)
+void setWindowShown(QWidget *window, const QString &name, bool &shown, bool show,
+    const WindowObservers &observers, platform::Overlays *overlays)
 {
-    if (window)
-        window->setVisible(show);
+    if (window) {
+        if (overlays && !show)
+            overlays->hide(window);
+        if (!overlays || !show || !overlays->show(window))
+            window->setVisible(show);
+    }
     if (shown == show)
         return;
     shown = show;
@@ -281,7 +286,7 @@ void OVHUDAlert::showWindowToUpdateFrameWithMessage(const QString &message)
     }
     if (m_manager.windowObservers().notice)
         m_manager.windowObservers().notice(m_text);
-    setWindowShown(m_window.get(), windowName(), m_shown, true, m_manager.windowObservers());
+    setWindowShown(m_window.get(), windowName(), m_shown, true, m_manager.windowObservers(), m_platform.overlays);
     m_platform.runLoop.cancel(m_dismissTimer);
     m_dismissTimer = m_platform.runLoop.after(hud::kDismissSeconds, this, [this] { dismiss(); });
 }
@@ -290,7 +295,7 @@ void OVHUDAlert::dismiss()
 {
     m_platform.runLoop.cancel(m_dismissTimer);
     m_dismissTimer = 0;
-    setWindowShown(m_window.get(), windowName(), m_shown, false, m_manager.windowObservers());
+    setWindowShown(m_window.get(), windowName(), m_shown, false, m_manager.windowObservers(), m_platform.overlays);
 }
 
 } // namespace driver

@@ -13,6 +13,7 @@
 
 namespace platform {
 struct Platform;
+class Overlays;
 } // namespace platform
 
 namespace driver {
@@ -92,10 +93,11 @@ struct WindowObservers
     std::function<void(int stage, const QString &text, double value, bool determinate)> progress;
 };
 
-// Shows or hides one of the driver's windows (nullptr without widgets) and
-// reports it when `shown` changes.
-void setWindowShown(
-    QWidget *window, const QString &name, bool &shown, bool show, const WindowObservers &observers);
+// Shows or hides one of the driver's windows (nullptr without widgets), as
+// an overlay where the platform has them, and reports it when `shown`
+// changes.
+void setWindowShown(QWidget *window, const QString &name, bool &shown, bool show,
+    const WindowObservers &observers, platform::Overlays *overlays);
 
 // The driver's on-screen notice: one floating panel for the whole program,
 // made by the device manager at its start and kept until the manager's

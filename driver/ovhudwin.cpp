@@ -6,9 +6,13 @@
 namespace driver {
 
 OVHUDWin::OVHUDWin(const QColor &box, double radius)
+    // Bypassing the window manager (an override-redirect window on X11,
+    // Xwayland's included): no manager places, tiles or focuses it, so it
+    // appears where it is put and the window the user works in keeps the
+    // focus. Sway tiles and focuses a managed one whatever its hints say.
     : QWidget(nullptr,
         Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus
-            | Qt::NoDropShadowWindowHint)
+            | Qt::NoDropShadowWindowHint | Qt::X11BypassWindowManagerHint)
     , m_box(box)
     , m_radius(radius)
 {

@@ -185,7 +185,7 @@ void OVWheelFunInfo::showWindow()
         const QRectF bounds = boundsTopLeftFromFrameBottomLeft(m_frame, mainHeight);
         m_window->move(platform::windowRectFromBounds(bounds, displays, space).topLeft().toPoint());
     }
-    setWindowShown(m_window.get(), windowName(), m_shown, true, m_manager.windowObservers());
+    setWindowShown(m_window.get(), windowName(), m_shown, true, m_manager.windowObservers(), m_platform.overlays);
     prepareKey();
     // The device's panel: its timer waits for an open alert as the device
     // does, so the panel stays up with the alert rather than vanish under it.
@@ -216,7 +216,7 @@ void OVWheelFunInfo::dismiss()
 {
     m_platform.modalRuns.defaultModeLoop().cancel(m_atimer);
     m_atimer = 0;
-    setWindowShown(m_window.get(), windowName(), m_shown, false, m_manager.windowObservers());
+    setWindowShown(m_window.get(), windowName(), m_shown, false, m_manager.windowObservers(), m_platform.overlays);
 }
 
 } // namespace driver

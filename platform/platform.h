@@ -20,6 +20,7 @@ class FilePanels;
 class Keyboard;
 class Files;
 class ModalRuns;
+class Overlays;
 
 // One implementation of each desktop service: what a program with windows
 // takes from the desktop. The settings application needs no more; the
@@ -45,6 +46,9 @@ struct Desktop
     // bundle identifier, or the folder a test or the simulator names).
     QString dataFolder;
     QString bundleId;
+    // The driver's floating windows as overlays, where the window system
+    // offers them and they are needed (platform/overlays.h); none elsewhere.
+    Overlays *overlays = nullptr;
 };
 
 // The desktop services and the device services: tablets, USB requests, event

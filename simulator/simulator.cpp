@@ -46,7 +46,7 @@ Simulator::Simulator(SimOutput &out, const QString &dataFolder, const RealTimeSe
         m_realPlatform.reset(new platform::Platform { { *m_services.runLoop, sim.local, *m_services.distributed,
                                                            sim.displays, sim.workspace, sim.defaults, sim.strings,
                                                            sim.alerts, sim.filePanels, sim.keyboard, sim.files, sim.modalRuns,
-                                                           sim.dataFolder, sim.bundleId },
+                                                           sim.dataFolder, sim.bundleId, m_services.overlays },
             sim.hid, sim.usb, sim.poster, sim.modifierTap });
         m_platform = m_realPlatform.get();
         // Held-back work follows the real loop.

@@ -34,6 +34,9 @@ struct RealTimeServices
     // The desktop's front application ("front window"): the X server's
     // active window, as the Linux driver takes it.
     std::function<platform::FrontApplication()> activeWindow;
+    // Where the driver's floating windows go instead of the window system's
+    // own windows; none to show them as windows.
+    platform::Overlays *overlays = nullptr;
 };
 
 // Runs the whole driver against a script on the simulated platform and

@@ -22,6 +22,7 @@
 #include "platform/linux/signalwatcher.h"
 #include "platform/linux/uinputeventposter.h"
 #include "platform/linux/usbbus.h"
+#include "platform/linux/wayland/layershelloverlays.h"
 #include "platform/linux/xkbkeyboard.h"
 #include "platform/log.h"
 #include "platform/platform.h"
@@ -101,13 +102,19 @@ std::optional<QStringList> readScript(const QString &name, QString *why)
 }
 
 // Without a display server the driver still runs: it needs one only for its
-// notices and alerts.
-void chooseOffscreenWithoutDisplay(bool always)
+// notices and alerts. With one, it draws through X11 where an X server
+// answers, Xwayland included, and on Wayland only without one: an
+// override-redirect window floats without the focus on every desktop,
+// GNOME's too, while a Wayland window can do so only where the compositor
+// offers the layer shell (not on GNOME). A platform the user sets is kept.
+void chooseQtPlatform(bool offscreen)
 {
     if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         return;
-    if (always || !platform::native::displayServerAnswers())
+    if (offscreen || !platform::native::displayServerAnswers())
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    else
+        qputenv("QT_QPA_PLATFORM", "xcb;wayland");
 }
 
 int runSimulate(const Arguments &args, driverapp::SimOutput &out)
@@ -168,6 +175,9 @@ int runSimDevices(const Arguments &args, driverapp::SimOutput &out, QApplication
     // its front application is the X server's active window ("front window").
     platform::native::LinuxWorkspace busName{QLatin1String(platform::kDriverBundleId)};
     services.activeWindow = [&busName] { return busName.frontApplication(); };
+    busName.watchFrontWindow();
+    const std::unique_ptr<platform::Overlays> overlays = platform::native::createDriverOverlays();
+    services.overlays = overlays.get();
     driverapp::Simulator simulator(out, args.dataFolder, &services);
     busName.setQuitHandler([&simulator] { simulator.terminate(QStringLiteral("quit request")); });
     simulator.setScript(*lines);
@@ -185,6 +195,8 @@ int runLinux(QApplication &app)
     platform::native::DBusDistributedCenter distributed;
     platform::native::LinuxWorkspace workspace(bundleId);
     platform::native::LinuxDesktop desktop(bundleId);
+    // The compositor's readers of the front window learn it from notices.
+    workspace.watchFrontWindow();
     qCInfo(lcDriverApp, "%s", qPrintable(desktop.displaysNote));
     // Says why hidraw is unavailable when the driver's managers open.
     platform::native::HidrawSystem hid;
@@ -227,7 +239,7 @@ int main(int argc, char **argv)
 
     if (args.mode == Mode::Simulate) {
         // Virtual time has no screen to show windows on.
-        chooseOffscreenWithoutDisplay(true);
+        chooseQtPlatform(true);
         driverapp::SimOutput out;
         QApplication app(argc, argv);
         // From here on, everything logged is the driver's (Qt's own start-up
@@ -236,7 +248,7 @@ int main(int argc, char **argv)
         return runSimulate(args, out);
     }
 
-    chooseOffscreenWithoutDisplay(false);
+    chooseQtPlatform(false);
     if (args.mode == Mode::SimDevices) {
         driverapp::SimOutput out;
         QApplication app(argc, argv);

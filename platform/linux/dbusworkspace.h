@@ -13,6 +13,9 @@ class DesktopApplications;
 
 namespace platform::native {
 
+class FrontWindowSource;
+class X11ActiveWindow;
+
 // What the workspace reads of the process behind a window, in /proc/<pid>.
 // The pid is the one the X server knows for the window's client (the
 // X-Resource extension's answer): a sandboxed program's _NET_WM_PID is a
@@ -73,10 +76,14 @@ FrontApplication frontApplicationFromWindow(
 // still running the viewer outlives this program (the driver opens the
 // setup guide on its way out).
 //
-// The front application is the X11 active window's (_NET_ACTIVE_WINDOW on
-// its own connection to $DISPLAY), kept current from the root window's
-// property-change notices and answered from memory; empty without an X server
-// or in a Wayland session, where no client may know which window is active.
+// The front application comes from the readers the session offers, chosen
+// when they are first needed: the X11 active window's whenever an X server
+// answers on $DISPLAY (Xwayland too, whatever Qt platform this program draws
+// with), and in a Wayland session the compositor's own: wlroots'
+// foreign-toplevel list, else KWin's script; on other compositors (GNOME's)
+// native programs stay unknown, which is logged once. Each reader keeps its
+// answer current from notices on the main loop; combineFrontApplications()
+// makes one of the two. The program's own windows never count.
 //
 // Build it on the main thread, after the application object, early: the
 // name is claimed in the constructor.
@@ -101,6 +108,14 @@ public:
     void raise(const QString &bundleId);
     void setQuitHandler(std::function<void()> handler);
     void setRaiseHandler(std::function<void()> handler);
+    // Opens the front window's readers now rather than at the first
+    // question: the compositor's readers learn the active window from
+    // notices that arrive after they start.
+    void watchFrontWindow() const;
+    // The process whose windows are this program's own and never in front:
+    // this one unless a test names another before the first question (its
+    // own connection plays the other programs' windows).
+    void setOwnProcess(quint32 pid) { m_ownPid = pid; }
     // X requests the front application's connection has sent so far.
     quint64 frontWindowRequests() const;
     // True when this process holds its own bundle identifier's name.
@@ -108,10 +123,12 @@ public:
 
 private:
     class Bus;
-    class FrontWindow;
     std::unique_ptr<Bus> m_bus;
     // Opened at the first question.
-    mutable std::unique_ptr<FrontWindow> m_front;
+    mutable bool m_frontOpened = false;
+    quint32 m_ownPid;
+    mutable std::unique_ptr<X11ActiveWindow> m_x11;
+    mutable std::unique_ptr<FrontWindowSource> m_compositor;
     // An opener that hands the file over ends as soon as it did; one on a
     // desktop it does not know runs the viewer itself until that is closed.
     int m_openerDeadlineMs = 10000;

@@ -12,6 +12,7 @@
 #include "platform/linux/qtrunloop.h"
 #include "platform/modalruns.h"
 #include "platform/notificationcenter.h"
+#include "platform/overlays.h"
 #include "platform/platform.h"
 #include "platform/stringtable.h"
 
@@ -50,6 +51,9 @@ struct LinuxDesktop
     const std::unique_ptr<Displays> displays;
     // GenericDataLocation joined with the bundle identifier.
     const QString dataFolder;
+    // The driver's floating windows on the layer shell, when it draws
+    // through Qt's Wayland platform; made by platform().
+    std::unique_ptr<Overlays> overlays;
 };
 
 } // namespace platform::native

@@ -105,6 +105,8 @@ struct XSession
         // The bus name it claims plays no part here (without a bus it warns and goes on).
         workspace = std::make_unique<platform::native::LinuxWorkspace>(
             QStringLiteral("com.orvane.FrontApplicationTest"));
+        // The windows of this test's connection play other programs'.
+        workspace->setOwnProcess(1);
         client = std::make_unique<XClient>(display);
         return {};
     }
@@ -127,6 +129,7 @@ private slots:
     void process();
     void activeWindow();
     void answersFromMemory();
+    void ownWindowNeverInFront();
 };
 
 void TestFrontApplication::fromWindow_data()
@@ -301,3 +304,29 @@ void TestFrontApplication::answersFromMemory()
 
 QTEST_GUILESS_MAIN(TestFrontApplication)
 #include "tst_frontapplication.moc"
+
+// The driver's own window (its notice) activated after another program's:
+// that program stays in front. Every window this test makes is its own
+// process's; the root window, the server's, plays the other program's.
+void TestFrontApplication::ownWindowNeverInFront()
+{
+    XSession session;
+    if (const QString why = session.start(); !why.isEmpty())
+        QSKIP(qPrintable(why));
+    session.workspace->setOwnProcess(quint32(::getpid()));
+    XClient &client = *session.client;
+    const QByteArray wmClass("krita\0Krita\0", 12);
+    const quint32 otherPid = 2;
+    xcb_change_property(client.c, XCB_PROP_MODE_REPLACE, client.root, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                        uint32_t(wmClass.size()), wmClass.constData());
+    xcb_change_property(client.c, XCB_PROP_MODE_REPLACE, client.root, client.atom("_NET_WM_PID"),
+                        XCB_ATOM_CARDINAL, 32, 1, &otherPid);
+    client.activate(client.root);
+    QTRY_COMPARE(session.workspace->frontApplication().processName, QStringLiteral("Krita"));
+    client.activate(client.window(QByteArrayLiteral("OrvaneTabletDriver\0OrvaneTabletDriver\0"), 0));
+    client.activate(client.root);
+    client.activate(client.window(QByteArrayLiteral("OrvaneTabletDriver\0OrvaneTabletDriver\0"), 0));
+    // Each change is read: the last one, the driver's, changed nothing.
+    QTest::qWait(100);
+    QCOMPARE(session.workspace->frontApplication().processName, QStringLiteral("Krita"));
+}

@@ -26,13 +26,13 @@
 #include "store/ovmodels.h"
 #include "store/ovpublicdefine.h"
 #include "support_desktopsession.h"
+#include "support_driverkeys.h"
 #include "support_jsonprocess.h"
 
 using namespace store;
 
 namespace {
 
-constexpr qint64 kCommand = 0x100000;
 // Mac key codes: the Tevra M's factory K8 saves (Command-S), paintapp's set's
 // K8 copies (Command-C), sketchpad's pastes (Command-V).
 constexpr int kKeyS = 1;
@@ -49,48 +49,6 @@ QString pressScript()
     for (int i = 0; i < 720; ++i)
         script += kPressK8;
     return script;
-}
-
-// The next key-down the driver posted from line `from` on, with Command held:
-// its line, and its key code in *key; -1 at the deadline.
-int nextKeyDown(JsonProcess &driver, int from, int *key)
-{
-    const int at = driver.waitFor(
-        [](const QJsonObject &l) {
-            const QJsonObject post = l.value(QStringLiteral("post")).toObject();
-            return post.contains(QStringLiteral("key")) && post.value(QStringLiteral("down")).toBool()
-                && post.value(QStringLiteral("flags")).toInteger() == kCommand;
-        },
-        from, 40000);
-    *key = at < 0
-        ? -1
-        : driver.lines.at(at).value(QStringLiteral("post")).toObject().value(QStringLiteral("key")).toInt();
-    return at;
-}
-
-// Presses the driver may still read before it learns of a change: a change
-// reaches it within milliseconds, the presses come every half second, and a
-// loaded machine running the sanitizers lags far behind that.
-constexpr int kPressesInFlight = 10;
-
-// From line `from` on, the presses switch to posting `key` (those the driver
-// read before it learnt of the change still post the other one) and stay
-// with it for the next two: the line of the last of them, or -1.
-int switchesTo(JsonProcess &driver, int from, int key)
-{
-    int posted = -1;
-    int at = from - 1;
-    for (int press = 0; posted != key; ++press) {
-        at = nextKeyDown(driver, at + 1, &posted);
-        if (at < 0 || press > kPressesInFlight)
-            return -1;
-    }
-    for (int i = 0; i < 2; ++i) {
-        at = nextKeyDown(driver, at + 1, &posted);
-        if (at < 0 || posted != key)
-            return -1;
-    }
-    return at;
 }
 
 } // namespace
