@@ -1,5 +1,8 @@
 #include "waylandconnection.h"
 
+#include <poll.h>
+
+#include <QDeadlineTimer>
 #include <QSocketNotifier>
 
 #include "platform/linux/linuxlog.h"
@@ -8,16 +11,22 @@
 
 namespace platform::native {
 
-namespace {
-
-void global(void *data, wl_registry *registry, uint32_t name, const char *interface, uint32_t version)
+void WaylandConnection::global(void *data, wl_registry *registry, uint32_t name, const char *interface,
+                               uint32_t version)
 {
-    (*static_cast<WaylandConnection::Bind *>(data))(registry, name, interface, version);
+    static_cast<WaylandConnection *>(data)->m_bind(registry, name, interface, version);
 }
 
-void globalRemove(void *, wl_registry *, uint32_t) { }
+void WaylandConnection::globalRemove(void *data, wl_registry *, uint32_t name)
+{
+    auto *self = static_cast<WaylandConnection *>(data);
+    if (self->m_remove)
+        self->m_remove(name);
+}
 
-constexpr wl_registry_listener kRegistry { global, globalRemove };
+namespace {
+
+constexpr wl_registry_listener kRegistry { WaylandConnection::global, WaylandConnection::globalRemove };
 
 } // namespace
 
@@ -35,8 +44,8 @@ std::unique_ptr<WaylandConnection> WaylandConnection::connect(const QByteArray &
     }
     connection->m_bind = bind;
     connection->m_registry = wl_display_get_registry(connection->m_display);
-    wl_registry_add_listener(connection->m_registry, &kRegistry, &connection->m_bind);
-    if (wl_display_roundtrip(connection->m_display) < 0 || wl_display_roundtrip(connection->m_display) < 0) {
+    wl_registry_add_listener(connection->m_registry, &kRegistry, connection.get());
+    if (!connection->roundtrip() || !connection->roundtrip()) {
         *why = QStringLiteral("the Wayland compositor does not answer");
         return nullptr;
     }
@@ -67,12 +76,62 @@ void WaylandConnection::flush()
 void WaylandConnection::takeEvents()
 {
     // The notifier saw data: this reads it without waiting.
-    if (wl_display_dispatch(m_display) < 0) {
+    if (!readEvents(0)) {
         qCWarning(lcLinux, "cannot read %s: the compositor's connection broke", qPrintable(m_what));
         m_notifier.reset();
         return;
     }
     flush();
+    if (m_onEvents)
+        m_onEvents();
+}
+
+bool WaylandConnection::readEvents(int timeoutMs)
+{
+    if (wl_display_get_error(m_display) != 0)
+        return false;
+    while (wl_display_prepare_read(m_display) != 0) {
+        if (wl_display_dispatch_pending(m_display) < 0)
+            return false;
+    }
+    wl_display_flush(m_display);
+    pollfd fd { wl_display_get_fd(m_display), POLLIN, 0 };
+    if (::poll(&fd, 1, timeoutMs) <= 0) {
+        wl_display_cancel_read(m_display);
+        return wl_display_get_error(m_display) == 0;
+    }
+    return wl_display_read_events(m_display) >= 0 && wl_display_dispatch_pending(m_display) >= 0;
+}
+
+bool WaylandConnection::dispatchUntil(const std::function<bool()> &done)
+{
+    const QDeadlineTimer deadline(kAnswerTimeoutMs);
+    if (wl_display_dispatch_pending(m_display) < 0)
+        return false;
+    while (!done()) {
+        if (deadline.hasExpired() || !readEvents(int(deadline.remainingTime())))
+            return false;
+    }
+    return true;
+}
+
+bool WaylandConnection::roundtrip()
+{
+    bool answered = false;
+    static const wl_callback_listener listener {
+        .done = [](void *data, wl_callback *callback, uint32_t) {
+            *static_cast<bool *>(data) = true;
+            wl_callback_destroy(callback);
+        },
+    };
+    wl_callback *callback = wl_display_sync(m_display);
+    wl_callback_add_listener(callback, &listener, &answered);
+    if (dispatchUntil([&answered] { return answered; }))
+        return true;
+    // A late answer finds no listener.
+    if (!answered)
+        wl_callback_destroy(callback);
+    return false;
 }
 
 } // namespace platform::native

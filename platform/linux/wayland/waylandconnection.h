@@ -24,7 +24,9 @@ public:
 
     // Null when no compositor answers on `socket` ($WAYLAND_DISPLAY when
     // empty); *why says which. Returns after two round trips: the globals,
-    // then the first events of the objects `bind` bound.
+    // then the first events of the objects `bind` bound. Every wait for the
+    // compositor is bounded by kAnswerTimeoutMs: one that stops answering
+    // costs a deadline, never the program.
     static std::unique_ptr<WaylandConnection> connect(const QByteArray &socket, const Bind &bind, QString *why);
     // The same with owner->global() as `bind`.
     template<class Owner>
@@ -40,6 +42,25 @@ public:
     // Disconnects: the objects of the connection are destroyed before.
     ~WaylandConnection();
 
+    // A compositor that has not answered within this is taken as gone (ms).
+    static constexpr int kAnswerTimeoutMs = 2000;
+
+    // Called when a global goes (an output unplugged), with its name.
+    void onGlobalRemove(std::function<void(uint32_t name)> remove) { m_remove = std::move(remove); }
+    // Called after the events that arrived were dispatched from the main loop.
+    void onEvents(std::function<void()> callback) { m_onEvents = std::move(callback); }
+    // Sends what is queued and dispatches the compositor's events until it
+    // has answered everything sent before; false when it broke or the
+    // deadline passed first.
+    bool roundtrip();
+    // Dispatches events until done() is true; false when the deadline passed
+    // or the connection broke first.
+    bool dispatchUntil(const std::function<bool()> &done);
+
+    // The registry's listener.
+    static void global(void *data, wl_registry *registry, uint32_t name, const char *interface, uint32_t version);
+    static void globalRemove(void *data, wl_registry *registry, uint32_t name);
+
     // Reads and dispatches the events on the main loop from now on; a
     // broken connection is logged once, naming what it served.
     void watch(const QString &what);
@@ -51,10 +72,15 @@ public:
 private:
     WaylandConnection() = default;
     void takeEvents();
+    // Reads and dispatches what has come, waiting at most timeoutMs for it;
+    // false when the connection broke.
+    bool readEvents(int timeoutMs);
 
     wl_display *m_display = nullptr;
     wl_registry *m_registry = nullptr;
     Bind m_bind;
+    std::function<void(uint32_t)> m_remove;
+    std::function<void()> m_onEvents;
     QString m_what;
     std::unique_ptr<QSocketNotifier> m_notifier;
 };
