@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cmath>
+
 #include <QCursor>
 #include <QDeadlineTimer>
 #include <QGuiApplication>
@@ -103,6 +105,17 @@ QScreen *CompositorDisplays::windowScreen(quint32 id) const
         }
         for (QScreen *screen : screens) {
             if (screen->geometry() == output.geometry)
+                return screen;
+        }
+        // Xwayland lays its outputs out as the compositor does, in the
+        // compositor's layout (sway, mutter) or all at one factor (KWin
+        // with scaled outputs doubles every figure).
+        for (QScreen *screen : screens) {
+            const QRect shown = screen->geometry();
+            const double factor = output.geometry.width() > 0 ? double(shown.width()) / output.geometry.width() : 0;
+            const QRectF scaled(QPointF(output.geometry.topLeft()) * factor, QSizeF(output.geometry.size()) * factor);
+            if (factor > 0 && (QRectF(shown).topLeft() - scaled.topLeft()).manhattanLength() <= 2
+                && std::abs(shown.height() - scaled.height()) <= 1)
                 return screen;
         }
         return nullptr;

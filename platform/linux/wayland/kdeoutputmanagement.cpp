@@ -78,107 +78,100 @@ struct KdeOutputManagement::State
 };
 
 const kde_output_device_mode_v2_listener KdeOutputManagement::State::kModeListener {
-    .size = [](void *data, kde_output_device_mode_v2 *, int32_t width, int32_t height) {
-        static_cast<Mode *>(data)->pixels = QSize(width, height);
-    },
-    .refresh = [](void *, kde_output_device_mode_v2 *, int32_t) { },
-    .preferred = [](void *, kde_output_device_mode_v2 *) { },
+    .size = [](void *data, kde_output_device_mode_v2 *, int32_t width,
+                int32_t height) { static_cast<Mode *>(data)->pixels = QSize(width, height); },
+    .refresh = [](void *, kde_output_device_mode_v2 *, int32_t) {},
+    .preferred = [](void *, kde_output_device_mode_v2 *) {},
     .removed = [](void *data, kde_output_device_mode_v2 *) { static_cast<Mode *>(data)->pixels = QSize(); },
 };
 
 const kde_output_device_v2_listener KdeOutputManagement::State::kDeviceListener {
-    .geometry = [](void *data, kde_output_device_v2 *, int32_t x, int32_t y, int32_t, int32_t, int32_t, const char *,
-                   const char *, int32_t transform) {
-        auto *device = static_cast<Device *>(data);
-        device->position = QPoint(x, y);
-        device->transform = transform;
-    },
-    .current_mode = [](void *data, kde_output_device_v2 *, kde_output_device_mode_v2 *mode) {
-        static_cast<Device *>(data)->currentMode = mode;
-    },
-    .mode = [](void *data, kde_output_device_v2 *, kde_output_device_mode_v2 *proxy) {
-        auto *device = static_cast<Device *>(data);
-        device->modes.push_back(Mode { proxy, {} });
-        kde_output_device_mode_v2_add_listener(proxy, &kModeListener, &device->modes.back());
-    },
-    .done = [](void *, kde_output_device_v2 *) { },
-    .scale = [](void *data, kde_output_device_v2 *, wl_fixed_t factor) {
-        static_cast<Device *>(data)->scale = wl_fixed_to_double(factor);
-    },
-    .edid = [](void *data, kde_output_device_v2 *, const char *raw) {
-        static_cast<Device *>(data)->edid = QByteArray::fromBase64(QByteArray(raw));
-    },
-    .enabled = [](void *data, kde_output_device_v2 *, int32_t enabled) {
-        static_cast<Device *>(data)->enabled = enabled != 0;
-    },
-    .uuid = [](void *, kde_output_device_v2 *, const char *) { },
-    .serial_number = [](void *, kde_output_device_v2 *, const char *) { },
-    .eisa_id = [](void *, kde_output_device_v2 *, const char *) { },
-    .capabilities = [](void *, kde_output_device_v2 *, uint32_t) { },
-    .overscan = [](void *, kde_output_device_v2 *, uint32_t) { },
-    .vrr_policy = [](void *, kde_output_device_v2 *, uint32_t) { },
-    .rgb_range = [](void *, kde_output_device_v2 *, uint32_t) { },
-    .name = [](void *data, kde_output_device_v2 *, const char *name) {
-        static_cast<Device *>(data)->name = QString::fromUtf8(name);
-    },
+    .geometry =
+        [](void *data, kde_output_device_v2 *, int32_t x, int32_t y, int32_t, int32_t, int32_t, const char *,
+            const char *, int32_t transform) {
+            auto *device = static_cast<Device *>(data);
+            device->position = QPoint(x, y);
+            device->transform = transform;
+        },
+    .current_mode = [](void *data, kde_output_device_v2 *,
+                        kde_output_device_mode_v2 *mode) { static_cast<Device *>(data)->currentMode = mode; },
+    .mode =
+        [](void *data, kde_output_device_v2 *, kde_output_device_mode_v2 *proxy) {
+            auto *device = static_cast<Device *>(data);
+            device->modes.push_back(Mode { proxy, {} });
+            kde_output_device_mode_v2_add_listener(proxy, &kModeListener, &device->modes.back());
+        },
+    .done = [](void *, kde_output_device_v2 *) {},
+    .scale = [](void *data, kde_output_device_v2 *,
+                 wl_fixed_t factor) { static_cast<Device *>(data)->scale = wl_fixed_to_double(factor); },
+    .edid
+    = [](void *data, kde_output_device_v2 *,
+          const char *raw) { static_cast<Device *>(data)->edid = QByteArray::fromBase64(QByteArray(raw)); },
+    .enabled = [](void *data, kde_output_device_v2 *,
+                   int32_t enabled) { static_cast<Device *>(data)->enabled = enabled != 0; },
+    .uuid = [](void *, kde_output_device_v2 *, const char *) {},
+    .serial_number = [](void *, kde_output_device_v2 *, const char *) {},
+    .eisa_id = [](void *, kde_output_device_v2 *, const char *) {},
+    .capabilities = [](void *, kde_output_device_v2 *, uint32_t) {},
+    .overscan = [](void *, kde_output_device_v2 *, uint32_t) {},
+    .vrr_policy = [](void *, kde_output_device_v2 *, uint32_t) {},
+    .rgb_range = [](void *, kde_output_device_v2 *, uint32_t) {},
+    .name = [](void *data, kde_output_device_v2 *,
+                const char *name) { static_cast<Device *>(data)->name = QString::fromUtf8(name); },
 };
 
 std::unique_ptr<KdeOutputManagement> KdeOutputManagement::connect(QString *why)
 {
     auto state = std::make_unique<State>();
-    state->connection = WaylandConnection::connect();
-    if (!state->connection) {
-        *why = QStringLiteral("no Wayland compositor answers");
-        return nullptr;
-    }
-    static const wl_registry_listener registry {
-        .global = [](void *data, wl_registry *registry, uint32_t name, const char *interface, uint32_t version) {
-            auto *state = static_cast<State *>(data);
+    State *raw = state.get();
+    state->connection = WaylandConnection::connect(
+        {},
+        [raw](wl_registry *registry, uint32_t name, const char *interface, uint32_t version) {
+            State *state = raw;
             if (std::strcmp(interface, kde_output_management_v2_interface.name) == 0 && !state->management) {
-                state->management = static_cast<kde_output_management_v2 *>(wl_registry_bind(
-                    registry, name, &kde_output_management_v2_interface, std::min(version, kManagementVersion)));
+                state->management = static_cast<kde_output_management_v2 *>(wl_registry_bind(registry, name,
+                    &kde_output_management_v2_interface, std::min(version, kManagementVersion)));
             } else if (std::strcmp(interface, kde_output_device_v2_interface.name) == 0) {
                 state->devices.emplace_back();
                 state->devices.back().globalName = name;
                 Device &device = state->devices.back();
-                device.proxy = static_cast<kde_output_device_v2 *>(
-                    wl_registry_bind(registry, name, &kde_output_device_v2_interface, std::min(version, kDeviceVersion)));
+                device.proxy = static_cast<kde_output_device_v2 *>(wl_registry_bind(
+                    registry, name, &kde_output_device_v2_interface, std::min(version, kDeviceVersion)));
                 kde_output_device_v2_add_listener(device.proxy, &State::kDeviceListener, &device);
             }
             state->changed = true;
         },
-        .global_remove = [](void *data, wl_registry *, uint32_t name) {
-            auto *state = static_cast<State *>(data);
-            for (auto it = state->devices.begin(); it != state->devices.end(); ++it) {
-                if (it->globalName == name) {
-                    State::destroyDevice(*it);
-                    state->devices.erase(it);
-                    state->changed = true;
-                    return;
-                }
+        why);
+    if (!state->connection)
+        return nullptr;
+    state->connection->onGlobalRemove([raw](uint32_t name) {
+        State *state = raw;
+        for (auto it = state->devices.begin(); it != state->devices.end(); ++it) {
+            if (it->globalName == name) {
+                State::destroyDevice(*it);
+                state->devices.erase(it);
+                state->changed = true;
+                return;
             }
-        },
-    };
-    wl_registry_add_listener(state->connection->registry(), &registry, state.get());
+        }
+    });
     // The globals, then each device's first state.
-    if (!state->connection->roundtrip() || !state->management || !state->connection->roundtrip()) {
+    if (!state->management) {
         *why = QStringLiteral("the compositor offers no KDE output management");
         return nullptr;
     }
-    State *raw = state.get();
     state->changed = false;
     state->connection->onEvents([raw] {
         // Any event of a device may change what outputs() says.
         raw->observers.notifyLater();
     });
-    state->connection->watch(QStringLiteral("the displays"));
+    state->connection->watch(QStringLiteral("the outputs of KDE's output management"));
     return std::unique_ptr<KdeOutputManagement>(new KdeOutputManagement(std::move(state)));
 }
 
 KdeOutputManagement::KdeOutputManagement(std::unique_ptr<State> state)
     : m_state(std::move(state))
-{
-}
+{ }
 
 KdeOutputManagement::~KdeOutputManagement() = default;
 
@@ -221,15 +214,17 @@ bool KdeOutputManagement::setRotation(const QString &connector, int degrees, QSt
 
     kde_output_configuration_v2 *config = kde_output_management_v2_create_configuration(state.management);
     for (size_t i = 0; i < lit.size(); ++i) {
-        kde_output_configuration_v2_position(config, lit[i]->proxy, turn->placed.at(qsizetype(i)).x(),
-                                             turn->placed.at(qsizetype(i)).y());
+        kde_output_configuration_v2_position(
+            config, lit[i]->proxy, turn->placed.at(qsizetype(i)).x(), turn->placed.at(qsizetype(i)).y());
     }
     kde_output_configuration_v2_transform(config, turned.proxy, newTransform);
     enum class Outcome { Waiting, Applied, Failed };
     Outcome outcome = Outcome::Waiting;
     static const kde_output_configuration_v2_listener listener {
-        .applied = [](void *data, kde_output_configuration_v2 *) { *static_cast<Outcome *>(data) = Outcome::Applied; },
-        .failed = [](void *data, kde_output_configuration_v2 *) { *static_cast<Outcome *>(data) = Outcome::Failed; },
+        .applied
+        = [](void *data, kde_output_configuration_v2 *) { *static_cast<Outcome *>(data) = Outcome::Applied; },
+        .failed
+        = [](void *data, kde_output_configuration_v2 *) { *static_cast<Outcome *>(data) = Outcome::Failed; },
     };
     kde_output_configuration_v2_add_listener(config, &listener, &outcome);
     kde_output_configuration_v2_apply(config);
@@ -250,8 +245,7 @@ bool KdeOutputManagement::setRotation(const QString &connector, int degrees, QSt
         }
         return true;
     };
-    if (!state.connection->dispatchUntil(turnedNow)
-        || !state.connection->roundtrip()) {
+    if (!state.connection->dispatchUntil(turnedNow) || !state.connection->roundtrip()) {
         *why = QStringLiteral("the compositor did not tell the new state");
         return false;
     }
