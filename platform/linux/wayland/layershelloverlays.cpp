@@ -77,8 +77,8 @@ public:
             m_layerShell = static_cast<zwlr_layer_shell_v1 *>(
                 wl_registry_bind(registry, name, &zwlr_layer_shell_v1_interface, kLayerShellVersion));
         } else if (std::strcmp(interface, wl_output_interface.name) == 0 && version >= kOutputVersion) {
-            m_outputs.push_back(Output {
-                static_cast<wl_output *>(wl_registry_bind(registry, name, &wl_output_interface, kOutputVersion)) });
+            m_outputs.push_back(Output { static_cast<wl_output *>(
+                wl_registry_bind(registry, name, &wl_output_interface, kOutputVersion)) });
             wl_output_add_listener(m_outputs.back().output, &kOutput, &m_outputs.back());
         }
     }
@@ -164,8 +164,8 @@ private:
         const QRect screenRect = screen ? screen->geometry() : QRect();
         overlay.bufferScale = std::max(1, int(std::ceil(screen ? screen->devicePixelRatio() : 1.0)));
         QImage picture = window->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        overlay.picture = picture.scaled(geometry.size() * overlay.bufferScale, Qt::IgnoreAspectRatio,
-            Qt::SmoothTransformation);
+        overlay.picture = picture.scaled(
+            geometry.size() * overlay.bufferScale, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 
         overlay.surface = wl_compositor_create_surface(m_compositor);
         // Clicks go to the windows beneath.
@@ -175,11 +175,12 @@ private:
         overlay.layer = zwlr_layer_shell_v1_get_layer_surface(m_layerShell, overlay.surface,
             screen ? outputNamed(screen->name()) : nullptr, ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, kNamespace);
         zwlr_layer_surface_v1_add_listener(overlay.layer, &kLayerSurface, &overlay);
-        zwlr_layer_surface_v1_set_size(overlay.layer, uint32_t(geometry.width()), uint32_t(geometry.height()));
+        zwlr_layer_surface_v1_set_size(
+            overlay.layer, uint32_t(geometry.width()), uint32_t(geometry.height()));
         zwlr_layer_surface_v1_set_anchor(
             overlay.layer, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT);
-        zwlr_layer_surface_v1_set_margin(overlay.layer, geometry.y() - screenRect.y(), 0, 0,
-            geometry.x() - screenRect.x());
+        zwlr_layer_surface_v1_set_margin(
+            overlay.layer, geometry.y() - screenRect.y(), 0, 0, geometry.x() - screenRect.x());
         // Never the keyboard: the window the user works in keeps it.
         zwlr_layer_surface_v1_set_keyboard_interactivity(
             overlay.layer, ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);
@@ -237,9 +238,8 @@ private:
         overlay.configured = false;
     }
 
-
-    static void outputGeometry(void *, wl_output *, int32_t, int32_t, int32_t, int32_t, int32_t, const char *,
-        const char *, int32_t)
+    static void outputGeometry(
+        void *, wl_output *, int32_t, int32_t, int32_t, int32_t, int32_t, const char *, const char *, int32_t)
     { }
     static void outputMode(void *, wl_output *, uint32_t, int32_t, int32_t, int32_t) { }
     static void outputDone(void *, wl_output *) { }
@@ -269,8 +269,8 @@ private:
         overlay->owner->destroySurface(*overlay);
     }
 
-    static constexpr wl_output_listener kOutput { outputGeometry, outputMode, outputDone, outputScale, outputName,
-        outputDescription };
+    static constexpr wl_output_listener kOutput { outputGeometry, outputMode, outputDone, outputScale,
+        outputName, outputDescription };
     static constexpr zwlr_layer_surface_v1_listener kLayerSurface { configure, closed };
 
     // First: gone last, after the objects on it.
