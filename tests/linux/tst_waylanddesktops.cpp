@@ -150,12 +150,15 @@ public:
             QFile file(config);
             if (!file.open(QIODevice::WriteOnly))
                 return QStringLiteral("cannot write sway's configuration");
-            file.write(QStringLiteral("xwayland enable\nexec %1\n").arg(readyScript).toUtf8());
+            file.write(QStringLiteral("xwayland enable\noutput * resolution 1280x1024\nexec %1\n")
+                           .arg(readyScript)
+                           .toUtf8());
             file.close();
             env.insert(QStringLiteral("WLR_BACKENDS"), QStringLiteral("headless"));
             env.insert(QStringLiteral("WLR_LIBINPUT_NO_DEVICES"), QStringLiteral("1"));
             env.insert(QStringLiteral("WLR_RENDERER"), QStringLiteral("pixman"));
-            arguments = { QStringLiteral("-c"), config };
+            // Its debug lines name each layer surface made.
+            arguments = { QStringLiteral("-d"), QStringLiteral("-c"), config };
         } else if (name == QLatin1String("kwin")) {
             arguments = { QStringLiteral("--virtual"), QStringLiteral("--xwayland"),
                 QStringLiteral("--socket"), QStringLiteral("ov-kwin"), QStringLiteral("--width"),
@@ -166,7 +169,7 @@ public:
                 QStringLiteral("--wayland-display"), QStringLiteral("ov-mutter") };
         }
         m_compositor.setProcessEnvironment(env);
-        m_compositor.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_compositor.setProcessChannelMode(QProcess::MergedChannels);
         m_compositor.setStandardOutputFile(m_dir.filePath(QStringLiteral("compositor.log")));
         if (prefix.isEmpty())
             m_compositor.start(path, arguments);
@@ -248,6 +251,12 @@ public:
     QString userPath(const QString &name) const { return m_runtime + u'/' + name; }
 
     QString display() const { return m_display; }
+    // What the compositor has written so far.
+    QString log() const
+    {
+        QFile file(m_dir.filePath(QStringLiteral("compositor.log")));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
     QString swaySocket() const { return m_swaySocket; }
     QString path(const QString &name) const { return m_dir.filePath(name); }
 
@@ -430,6 +439,11 @@ void TestWaylandDesktops::setsAndNoticeFollowTheFocus()
     QCOMPARE(key, kKeyC);
     QCOMPARE(focus().toLower(), QStringLiteral("xmessage"));
 
+    // On Wayland the notice is a surface of sway's overlay layer (3).
+    if (m_name == QLatin1String("sway") && qpa == QLatin1String("wayland")) {
+        QTRY_VERIFY(m_compositor.log().contains(
+            QLatin1String("new layer surface: namespace com.orvane.OrvaneTabletDriver layer 3")));
+    }
     // Where the compositor has a layer shell the notice is shown on it.
     QVERIFY(driver.waitFor(
                 [](const QJsonObject &l) {
