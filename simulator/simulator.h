@@ -31,8 +31,8 @@ struct RealTimeServices
     platform::DistributedCenter *distributed = nullptr;
     // Posts a notification as another process would: not printed.
     std::function<void(const platform::Notification &)> inject;
-    // The desktop's front application ("front window"): the X server's
-    // active window, as the Linux driver takes it.
+    // The desktop's front application ("front window"), as the Linux driver
+    // takes it: the X server's active window, and the compositor's answer.
     std::function<platform::FrontApplication()> activeWindow;
     // The display server's displays (its screens, the pointer, whether a
     // compositing manager runs), read as the Linux driver reads them, where

@@ -174,7 +174,7 @@ int runSimDevices(const Arguments &args, driverapp::SimOutput &out, QApplication
     services.inject = [&center](const platform::Notification &n) { center.postFromOutside(n); };
     // The driver's bus name, so that the settings application finds this
     // driver running (and can ask it to quit) instead of launching another;
-    // its front application is the X server's active window ("front window").
+    // its front application is the desktop's front window ("front window").
     platform::native::LinuxWorkspace busName{QLatin1String(platform::kDriverBundleId)};
     services.activeWindow = [&busName] { return busName.frontApplication(); };
     // On a display server the notice and panels are shown there: what it

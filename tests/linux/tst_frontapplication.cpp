@@ -18,6 +18,7 @@
 #include <xcb/xcb.h>
 
 #include "platform/linux/dbusworkspace.h"
+#include "platform/linux/frontwindowsource.h"
 #include "xvfbserver.h"
 
 using platform::FrontApplication;
@@ -130,6 +131,8 @@ private slots:
     void activeWindow();
     void answersFromMemory();
     void ownWindowNeverInFront();
+    void combined_data();
+    void combined();
 };
 
 void TestFrontApplication::fromWindow_data()
@@ -362,4 +365,31 @@ void TestFrontApplication::ownWindowNeverInFront()
     // Each change is read: the last one, the driver's, changed nothing.
     QTest::qWait(100);
     QCOMPARE(session.workspace->frontApplication().processName, QStringLiteral("Krita"));
+}
+
+// The X11 reader's answer and the compositor's made one. Xwayland's window
+// manager may keep naming an X11 window while a native one has the focus;
+// the compositor names an X11 window by its class alone.
+void TestFrontApplication::combined_data()
+{
+    QTest::addColumn<QString>("x11"); // process name, "" for none
+    QTest::addColumn<QString>("compositor");
+    QTest::addColumn<QString>("front");
+
+    QTest::newRow("X11 program: the X11 reader tells more") << "Krita" << "krita" << "Krita";
+    QTest::newRow("native program after an X11 one") << "Krita" << "foot" << "foot";
+    QTest::newRow("native program alone") << "" << "foot" << "foot";
+    QTest::newRow("compositor names none") << "Krita" << "" << "Krita";
+    QTest::newRow("neither") << "" << "" << "";
+}
+
+void TestFrontApplication::combined()
+{
+    QFETCH(QString, x11);
+    QFETCH(QString, compositor);
+    QFETCH(QString, front);
+    const auto named = [](const QString &name) {
+        return name.isEmpty() ? FrontApplication() : FrontApplication { name, name, { name.toLower() } };
+    };
+    QCOMPARE(platform::native::combineFrontApplications(named(x11), named(compositor)).processName, front);
 }

@@ -68,7 +68,8 @@ QString childXwaylandDisplay(qint64 parent)
         if (!status.open(QIODevice::ReadOnly))
             continue;
         const QByteArray text = status.readAll();
-        if (!text.startsWith("Name:\tXwayland\n") || !text.contains("\nPPid:\t" + QByteArray::number(parent) + '\n'))
+        if (!text.startsWith("Name:\tXwayland\n")
+            || !text.contains("\nPPid:\t" + QByteArray::number(parent) + '\n'))
             continue;
         QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
         if (cmdline.open(QIODevice::ReadOnly))
@@ -98,7 +99,8 @@ public:
             return QStringLiteral("%1 is not installed").arg(program);
         m_runtime = m_dir.filePath(QStringLiteral("runtime"));
         QDir().mkpath(m_runtime);
-        QFile::setPermissions(m_runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(
+            m_runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QStringList &prefix = m_prefix;
         if (::geteuid() == 0) {
             if (::chown(m_runtime.toLocal8Bit().constData(), kNobody, kNobody) != 0
@@ -120,9 +122,11 @@ public:
         env.insert(QStringLiteral("HOME"), m_runtime);
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime);
         m_bus.setProcessEnvironment(env);
-        m_busAddress = startDaemon(m_bus, prefix.isEmpty() ? QStringLiteral("dbus-daemon") : QStringLiteral("setpriv"),
-            (prefix.isEmpty() ? QStringList() : prefix + QStringList { QStringLiteral("dbus-daemon") })
-                + QStringList { QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address") });
+        m_busAddress
+            = startDaemon(m_bus, prefix.isEmpty() ? QStringLiteral("dbus-daemon") : QStringLiteral("setpriv"),
+                (prefix.isEmpty() ? QStringList() : prefix + QStringList { QStringLiteral("dbus-daemon") })
+                    + QStringList { QStringLiteral("--session"), QStringLiteral("--nofork"),
+                        QStringLiteral("--print-address") });
         if (m_busAddress.isEmpty())
             return QStringLiteral("dbus-daemon did not start");
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_busAddress);
@@ -132,7 +136,10 @@ public:
         QFile script(readyScript);
         if (!script.open(QIODevice::WriteOnly))
             return QStringLiteral("cannot write the start script");
-        script.write(QStringLiteral("#!/bin/sh\necho \"$DISPLAY $WAYLAND_DISPLAY $SWAYSOCK $XAUTHORITY\" > %1\n").arg(ready).toUtf8());
+        script.write(
+            QStringLiteral("#!/bin/sh\necho \"$DISPLAY $WAYLAND_DISPLAY $SWAYSOCK $XAUTHORITY\" > %1\n")
+                .arg(ready)
+                .toUtf8());
         script.close();
         script.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther
             | QFileDevice::ExeOther | QFileDevice::ReadGroup | QFileDevice::ExeGroup);
@@ -143,22 +150,26 @@ public:
             QFile file(config);
             if (!file.open(QIODevice::WriteOnly))
                 return QStringLiteral("cannot write sway's configuration");
-            file.write(QStringLiteral("xwayland enable\nexec %1\n").arg(readyScript).toUtf8());
+            file.write(QStringLiteral("xwayland enable\noutput * resolution 1280x1024\nexec %1\n")
+                           .arg(readyScript)
+                           .toUtf8());
             file.close();
             env.insert(QStringLiteral("WLR_BACKENDS"), QStringLiteral("headless"));
             env.insert(QStringLiteral("WLR_LIBINPUT_NO_DEVICES"), QStringLiteral("1"));
             env.insert(QStringLiteral("WLR_RENDERER"), QStringLiteral("pixman"));
-            arguments = { QStringLiteral("-c"), config };
+            // Its debug lines name each layer surface made.
+            arguments = { QStringLiteral("-d"), QStringLiteral("-c"), config };
         } else if (name == QLatin1String("kwin")) {
-            arguments = { QStringLiteral("--virtual"), QStringLiteral("--xwayland"), QStringLiteral("--socket"),
-                QStringLiteral("ov-kwin"), QStringLiteral("--width"), QStringLiteral("1280"), QStringLiteral("--height"),
-                QStringLiteral("1024"), readyScript };
+            arguments = { QStringLiteral("--virtual"), QStringLiteral("--xwayland"),
+                QStringLiteral("--socket"), QStringLiteral("ov-kwin"), QStringLiteral("--width"),
+                QStringLiteral("1280"), QStringLiteral("--height"), QStringLiteral("1024"), readyScript };
         } else {
-            arguments = { QStringLiteral("--headless"), QStringLiteral("--wayland"), QStringLiteral("--virtual-monitor"),
-                QStringLiteral("1280x1024"), QStringLiteral("--wayland-display"), QStringLiteral("ov-mutter") };
+            arguments = { QStringLiteral("--headless"), QStringLiteral("--wayland"),
+                QStringLiteral("--virtual-monitor"), QStringLiteral("1280x1024"),
+                QStringLiteral("--wayland-display"), QStringLiteral("ov-mutter") };
         }
         m_compositor.setProcessEnvironment(env);
-        m_compositor.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_compositor.setProcessChannelMode(QProcess::MergedChannels);
         m_compositor.setStandardOutputFile(m_dir.filePath(QStringLiteral("compositor.log")));
         if (prefix.isEmpty())
             m_compositor.start(path, arguments);
@@ -171,7 +182,8 @@ public:
             // Mutter runs no program of ours: its Xwayland, a child of its
             // own, names the display on its command line.
             QDeadlineTimer deadline(kStartMs);
-            while (!deadline.hasExpired() && m_compositor.state() == QProcess::Running && m_display.isEmpty()) {
+            while (
+                !deadline.hasExpired() && m_compositor.state() == QProcess::Running && m_display.isEmpty()) {
                 m_compositor.waitForFinished(100);
                 if (QFileInfo::exists(m_runtime + QStringLiteral("/ov-mutter")))
                     m_display = childXwaylandDisplay(m_compositor.processId());
@@ -239,6 +251,12 @@ public:
     QString userPath(const QString &name) const { return m_runtime + u'/' + name; }
 
     QString display() const { return m_display; }
+    // What the compositor has written so far.
+    QString log() const
+    {
+        QFile file(m_dir.filePath(QStringLiteral("compositor.log")));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
     QString swaySocket() const { return m_swaySocket; }
     QString path(const QString &name) const { return m_dir.filePath(name); }
 
@@ -262,13 +280,14 @@ QString pressScript(const QString &devKey)
     const QString paste = QStringLiteral(
         "{\"OVCFGPenKeyCus\": 1, \"OVCFGPenKeyCusAlias\": \"paste\", \"OVCFGPenKeyCusHotKey\": 0, "
         "\"OVCFGPenKeyCusCusHotKey\": {\"characters\": \"v\", \"keyCode\": 9, \"modifierFlags\": 1048576}}");
-    QString script = QStringLiteral("display 1 0 0 1280 1024 main name=\"Built-in\"\n"
-                                    "front window\n"
-                                    "connect k \"Tevra M\" page=0xFF0A\n"
-                                    "notify OVCFGDNotification {\"%1\": {\"c\": \"OVCFGBKApp\", \"k\": "
-                                    "\"OVCFGBKAppOptions\", \"v\": {\"xmessage\": {\"OVCFGBoardKey8Cus\": %2}, "
-                                    "\"foot\": {\"OVCFGBoardKey8Cus\": %3}, \"%4\": {\"OVCFGBoardKey8Cus\": %3}}}}\n")
-                         .arg(devKey, copy, paste, QLatin1String(kNativeWindowId));
+    QString script
+        = QStringLiteral("display 1 0 0 1280 1024 main name=\"Built-in\"\n"
+                         "front window\n"
+                         "connect k \"Tevra M\" page=0xFF0A\n"
+                         "notify OVCFGDNotification {\"%1\": {\"c\": \"OVCFGBKApp\", \"k\": "
+                         "\"OVCFGBKAppOptions\", \"v\": {\"xmessage\": {\"OVCFGBoardKey8Cus\": %2}, "
+                         "\"foot\": {\"OVCFGBoardKey8Cus\": %3}, \"%4\": {\"OVCFGBoardKey8Cus\": %3}}}}\n")
+              .arg(devKey, copy, paste, QLatin1String(kNativeWindowId));
     for (int i = 0; i < 720; ++i)
         script += QStringLiteral("report k 02F0010000000000\nreport k 02F0000000000000\nwait 0.5\n");
     return script;
@@ -281,9 +300,11 @@ int noticeShown(JsonProcess &driver, int from)
     const auto isWindow = [](const QJsonObject &l, bool shown) {
         const QJsonObject window = l.value(QStringLiteral("window")).toObject();
         return window.value(QStringLiteral("name")) == QLatin1String("OVHUDAlert")
-            && window.contains(QStringLiteral("shown")) && window.value(QStringLiteral("shown")).toBool() == shown;
+            && window.contains(QStringLiteral("shown"))
+            && window.value(QStringLiteral("shown")).toBool() == shown;
     };
-    const int at = driver.waitFor([](const QJsonObject &l) { return l.contains(QStringLiteral("notice")); }, from, 20000);
+    const int at = driver.waitFor(
+        [](const QJsonObject &l) { return l.contains(QStringLiteral("notice")); }, from, 20000);
     for (int i = at; i >= 0; --i) {
         if (isWindow(driver.lines.at(i), false))
             return -1;
@@ -297,7 +318,8 @@ int noticeShown(JsonProcess &driver, int from)
 QString swayFocus(const QString &socket)
 {
     QProcess msg;
-    msg.start(QStringLiteral("swaymsg"), { QStringLiteral("-s"), socket, QStringLiteral("-t"), QStringLiteral("get_tree") });
+    msg.start(QStringLiteral("swaymsg"),
+        { QStringLiteral("-s"), socket, QStringLiteral("-t"), QStringLiteral("get_tree") });
     if (!msg.waitForFinished(10000))
         return QStringLiteral("(swaymsg does not answer)");
     QList<QJsonObject> nodes { QJsonDocument::fromJson(msg.readAllStandardOutput()).object() };
@@ -306,7 +328,10 @@ QString swayFocus(const QString &socket)
         if (node.value(QStringLiteral("focused")).toBool()) {
             const QString appId = node.value(QStringLiteral("app_id")).toString();
             return !appId.isEmpty() ? appId
-                                    : node.value(QStringLiteral("window_properties")).toObject().value(QStringLiteral("class")).toString();
+                                    : node.value(QStringLiteral("window_properties"))
+                                          .toObject()
+                                          .value(QStringLiteral("class"))
+                                          .toString();
         }
         for (const auto &key : { QStringLiteral("nodes"), QStringLiteral("floating_nodes") }) {
             for (const QJsonValue &child : node.value(key).toArray())
@@ -353,11 +378,13 @@ QString TestWaylandDesktops::focus()
         xprop.waitForFinished(10000);
         return QString::fromUtf8(xprop.readAllStandardOutput());
     };
-    const QString active = ask({ QStringLiteral("-root"), QStringLiteral("_NET_ACTIVE_WINDOW") }).section(u'#', 1).trimmed();
+    const QString active
+        = ask({ QStringLiteral("-root"), QStringLiteral("_NET_ACTIVE_WINDOW") }).section(u'#', 1).trimmed();
     if (active.isEmpty() || active.startsWith(QLatin1String("0x0")))
         return {};
     // WM_CLASS(STRING) = "xmessage", "Xmessage"
-    return ask({ QStringLiteral("-id"), active.section(u',', 0, 0), QStringLiteral("WM_CLASS") }).section(u'"', 3, 3);
+    return ask({ QStringLiteral("-id"), active.section(u',', 0, 0), QStringLiteral("WM_CLASS") })
+        .section(u'"', 3, 3);
 }
 
 void TestWaylandDesktops::setsAndNoticeFollowTheFocus()
@@ -376,7 +403,8 @@ void TestWaylandDesktops::setsAndNoticeFollowTheFocus()
     script.close();
     QVERIFY(script.setPermissions(QFileDevice::ReadOwner | QFileDevice::ReadOther));
     const auto [program, arguments] = m_compositor.asUser(QStringLiteral(OV_DRIVER_BINARY),
-        { QStringLiteral("--sim-devices"), scriptPath, QStringLiteral("--data"), m_compositor.userPath(QStringLiteral("data")) });
+        { QStringLiteral("--sim-devices"), scriptPath, QStringLiteral("--data"),
+            m_compositor.userPath(QStringLiteral("data")) });
     JsonProcess driver(program, arguments, driverEnv);
     QVERIFY(driver.started());
 
@@ -411,16 +439,27 @@ void TestWaylandDesktops::setsAndNoticeFollowTheFocus()
     QCOMPARE(key, kKeyC);
     QCOMPARE(focus().toLower(), QStringLiteral("xmessage"));
 
+    // On Wayland the notice is a surface of sway's overlay layer (3).
+    if (m_name == QLatin1String("sway") && qpa == QLatin1String("wayland")) {
+        QTRY_VERIFY(m_compositor.log().contains(
+            QLatin1String("new layer surface: namespace com.orvane.OrvaneTabletDriver layer 3")));
+    }
     // Where the compositor has a layer shell the notice is shown on it.
-    QVERIFY(driver.waitFor([](const QJsonObject &l) {
-        return l.value(QStringLiteral("log")).toString().startsWith(QLatin1String("cannot keep the notice"));
-    }, 0, 0) < 0);
+    QVERIFY(driver.waitFor(
+                [](const QJsonObject &l) {
+                    return l.value(QStringLiteral("log"))
+                        .toString()
+                        .startsWith(QLatin1String("cannot keep the notice"));
+                },
+                0, 0)
+        < 0);
 
     if (m_name == QLatin1String("mutter")) {
         // GNOME tells no client which native window is in front: said once.
         QVERIFY(driver.waitFor([](const QJsonObject &l) {
-            return l.value(QStringLiteral("log")).toString().startsWith(
-                QLatin1String("cannot name native Wayland programs in front"));
+            return l.value(QStringLiteral("log"))
+                .toString()
+                .startsWith(QLatin1String("cannot name native Wayland programs in front"));
         }) >= 0);
         xmessage.kill();
         xmessage.waitForFinished();
@@ -431,9 +470,11 @@ void TestWaylandDesktops::setsAndNoticeFollowTheFocus()
     // the focus.
     QProcess foot;
     if (m_name == QLatin1String("kwin")) {
-        m_compositor.startClient(foot, QCoreApplication::applicationFilePath(), { QStringLiteral("--native-window") });
+        m_compositor.startClient(
+            foot, QCoreApplication::applicationFilePath(), { QStringLiteral("--native-window") });
     } else {
-        m_compositor.startClient(foot, QStringLiteral("foot"), { QStringLiteral("sleep"), QStringLiteral("600") });
+        m_compositor.startClient(
+            foot, QStringLiteral("foot"), { QStringLiteral("sleep"), QStringLiteral("600") });
     }
     QVERIFY(foot.waitForStarted());
     at = switchesTo(driver, at, kKeyV);

@@ -43,7 +43,8 @@ if (workspace.windowActivated) {
 
 QDBusMessage callScripting(const QString &method, const QList<QVariant> &args)
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(kKWinService, kScriptingPath, kScriptingInterface, method);
+    QDBusMessage call
+        = QDBusMessage::createMethodCall(kKWinService, kScriptingPath, kScriptingInterface, method);
     call.setArguments(args);
     call.setAutoStartService(false);
     return QDBusConnection::sessionBus().call(call, QDBus::Block, kBusTimeoutMs);
@@ -91,7 +92,8 @@ bool KWinActiveWindow::load(QString *why)
     const QDBusMessage loaded = callScripting(QStringLiteral("loadScript"), { path, kPluginName });
     if (loaded.type() != QDBusMessage::ReplyMessage || loaded.arguments().value(0).toInt() < 0) {
         *why = QStringLiteral("KWin refuses the script: %1")
-                   .arg(loaded.errorMessage().isEmpty() ? QStringLiteral("no script id") : loaded.errorMessage());
+                   .arg(loaded.errorMessage().isEmpty() ? QStringLiteral("no script id")
+                                                        : loaded.errorMessage());
         bus.unregisterObject(kObjectPath);
         return false;
     }

@@ -77,8 +77,8 @@ public:
             m_layerShell = static_cast<zwlr_layer_shell_v1 *>(
                 wl_registry_bind(registry, name, &zwlr_layer_shell_v1_interface, kLayerShellVersion));
         } else if (std::strcmp(interface, wl_output_interface.name) == 0 && version >= kOutputVersion) {
-            m_outputs.push_back(Output {
-                static_cast<wl_output *>(wl_registry_bind(registry, name, &wl_output_interface, kOutputVersion)) });
+            m_outputs.push_back(Output { static_cast<wl_output *>(
+                wl_registry_bind(registry, name, &wl_output_interface, kOutputVersion)) });
             wl_output_add_listener(m_outputs.back().output, &kOutput, &m_outputs.back());
         }
     }
@@ -114,7 +114,10 @@ private:
         wl_surface *surface = nullptr;
         zwlr_layer_surface_v1 *layer = nullptr;
         wl_buffer *buffer = nullptr;
-        // Waiting for the compositor's first configure before it may draw.
+        wl_output *output = nullptr;
+        QSize size = {};
+        // False from a new size until the compositor's configure, which the
+        // picture waits for.
         bool configured = false;
         QImage picture = {};
         int bufferScale = 1;
@@ -156,37 +159,52 @@ private:
         Overlay &overlay = overlayOf(window);
         if (!overlay.shown || !window || !m_wayland->isReading())
             return;
-        destroySurface(overlay);
         const QRect geometry = window->geometry();
         QScreen *screen = QGuiApplication::screenAt(geometry.center());
         if (!screen)
             screen = QGuiApplication::primaryScreen();
         const QRect screenRect = screen ? screen->geometry() : QRect();
+        wl_output *output = screen ? outputNamed(screen->name()) : nullptr;
+        // Another output takes a new surface; on the same one a shown
+        // notice changes its text in place, without a gap.
+        if (overlay.layer && overlay.output != output)
+            destroySurface(overlay);
         overlay.bufferScale = std::max(1, int(std::ceil(screen ? screen->devicePixelRatio() : 1.0)));
         QImage picture = window->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        overlay.picture = picture.scaled(geometry.size() * overlay.bufferScale, Qt::IgnoreAspectRatio,
-            Qt::SmoothTransformation);
+        overlay.picture = picture.scaled(
+            geometry.size() * overlay.bufferScale, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 
-        overlay.surface = wl_compositor_create_surface(m_compositor);
-        // Clicks go to the windows beneath.
-        wl_region *none = wl_compositor_create_region(m_compositor);
-        wl_surface_set_input_region(overlay.surface, none);
-        wl_region_destroy(none);
-        overlay.layer = zwlr_layer_shell_v1_get_layer_surface(m_layerShell, overlay.surface,
-            screen ? outputNamed(screen->name()) : nullptr, ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, kNamespace);
-        zwlr_layer_surface_v1_add_listener(overlay.layer, &kLayerSurface, &overlay);
-        zwlr_layer_surface_v1_set_size(overlay.layer, uint32_t(geometry.width()), uint32_t(geometry.height()));
-        zwlr_layer_surface_v1_set_anchor(
-            overlay.layer, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT);
-        zwlr_layer_surface_v1_set_margin(overlay.layer, geometry.y() - screenRect.y(), 0, 0,
-            geometry.x() - screenRect.x());
-        // Never the keyboard: the window the user works in keeps it.
-        zwlr_layer_surface_v1_set_keyboard_interactivity(
-            overlay.layer, ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);
-        // Nothing else moves aside for it.
-        zwlr_layer_surface_v1_set_exclusive_zone(overlay.layer, -1);
-        // The first commit carries no picture; the configure answers it.
-        wl_surface_commit(overlay.surface);
+        if (!overlay.layer) {
+            overlay.output = output;
+            overlay.surface = wl_compositor_create_surface(m_compositor);
+            // Clicks go to the windows beneath.
+            wl_region *none = wl_compositor_create_region(m_compositor);
+            wl_surface_set_input_region(overlay.surface, none);
+            wl_region_destroy(none);
+            overlay.layer = zwlr_layer_shell_v1_get_layer_surface(
+                m_layerShell, overlay.surface, output, ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, kNamespace);
+            zwlr_layer_surface_v1_add_listener(overlay.layer, &kLayerSurface, &overlay);
+            zwlr_layer_surface_v1_set_anchor(
+                overlay.layer, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT);
+            // Never the keyboard: the window the user works in keeps it.
+            zwlr_layer_surface_v1_set_keyboard_interactivity(
+                overlay.layer, ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);
+            // Nothing else moves aside for it.
+            zwlr_layer_surface_v1_set_exclusive_zone(overlay.layer, -1);
+        }
+        zwlr_layer_surface_v1_set_margin(
+            overlay.layer, geometry.y() - screenRect.y(), 0, 0, geometry.x() - screenRect.x());
+        if (overlay.configured && overlay.size == geometry.size()) {
+            attach(overlay);
+        } else {
+            // A new size: committed without a picture, which waits for the
+            // configure that answers it.
+            overlay.size = geometry.size();
+            overlay.configured = false;
+            zwlr_layer_surface_v1_set_size(
+                overlay.layer, uint32_t(geometry.width()), uint32_t(geometry.height()));
+            wl_surface_commit(overlay.surface);
+        }
         flush();
     }
 
@@ -213,6 +231,7 @@ private:
         std::memcpy(data, picture.constBits(), size_t(size));
         munmap(data, size_t(size));
         wl_shm_pool *pool = wl_shm_create_pool(m_shm, fd, size);
+        wl_buffer *previous = overlay.buffer;
         overlay.buffer = wl_shm_pool_create_buffer(
             pool, 0, picture.width(), picture.height(), stride, WL_SHM_FORMAT_ARGB8888);
         wl_shm_pool_destroy(pool);
@@ -221,6 +240,8 @@ private:
         wl_surface_attach(overlay.surface, overlay.buffer, 0, 0);
         wl_surface_damage(overlay.surface, 0, 0, INT32_MAX, INT32_MAX);
         wl_surface_commit(overlay.surface);
+        if (previous)
+            wl_buffer_destroy(previous);
     }
 
     void destroySurface(Overlay &overlay)
@@ -234,12 +255,13 @@ private:
         overlay.layer = nullptr;
         overlay.surface = nullptr;
         overlay.buffer = nullptr;
+        overlay.output = nullptr;
+        overlay.size = QSize();
         overlay.configured = false;
     }
 
-
-    static void outputGeometry(void *, wl_output *, int32_t, int32_t, int32_t, int32_t, int32_t, const char *,
-        const char *, int32_t)
+    static void outputGeometry(
+        void *, wl_output *, int32_t, int32_t, int32_t, int32_t, int32_t, const char *, const char *, int32_t)
     { }
     static void outputMode(void *, wl_output *, uint32_t, int32_t, int32_t, int32_t) { }
     static void outputDone(void *, wl_output *) { }
@@ -254,12 +276,8 @@ private:
     {
         auto *overlay = static_cast<Overlay *>(data);
         zwlr_layer_surface_v1_ack_configure(layer, serial);
-        if (!overlay->configured) {
-            overlay->configured = true;
-            overlay->owner->attach(*overlay);
-        } else {
-            wl_surface_commit(overlay->surface);
-        }
+        overlay->configured = true;
+        overlay->owner->attach(*overlay);
     }
     static void closed(void *data, zwlr_layer_surface_v1 *)
     {
@@ -269,8 +287,8 @@ private:
         overlay->owner->destroySurface(*overlay);
     }
 
-    static constexpr wl_output_listener kOutput { outputGeometry, outputMode, outputDone, outputScale, outputName,
-        outputDescription };
+    static constexpr wl_output_listener kOutput { outputGeometry, outputMode, outputDone, outputScale,
+        outputName, outputDescription };
     static constexpr zwlr_layer_surface_v1_listener kLayerSurface { configure, closed };
 
     // First: gone last, after the objects on it.

@@ -30,7 +30,8 @@ constexpr wl_registry_listener kRegistry { WaylandConnection::global, WaylandCon
 
 } // namespace
 
-std::unique_ptr<WaylandConnection> WaylandConnection::connect(const QByteArray &socket, const Bind &bind, QString *why)
+std::unique_ptr<WaylandConnection> WaylandConnection::connect(
+    const QByteArray &socket, const Bind &bind, QString *why)
 {
     if (socket.isEmpty() && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
         *why = QStringLiteral("no Wayland compositor");

@@ -20,7 +20,8 @@ class WaylandConnection
 {
 public:
     // Called for each global the compositor offers.
-    using Bind = std::function<void(wl_registry *registry, uint32_t name, const char *interface, uint32_t version)>;
+    using Bind
+        = std::function<void(wl_registry *registry, uint32_t name, const char *interface, uint32_t version)>;
 
     // Null when no compositor answers on `socket` ($WAYLAND_DISPLAY when
     // empty); *why says which. Returns after two round trips: the globals,
@@ -29,7 +30,7 @@ public:
     // costs a deadline, never the program.
     static std::unique_ptr<WaylandConnection> connect(const QByteArray &socket, const Bind &bind, QString *why);
     // The same with owner->global() as `bind`.
-    template<class Owner>
+    template <class Owner>
     static std::unique_ptr<WaylandConnection> connect(const QByteArray &socket, Owner *owner, QString *why)
     {
         return connect(

@@ -100,8 +100,8 @@ private:
         m_current = front;
     }
 
-
-    static void toplevel(void *data, zwlr_foreign_toplevel_manager_v1 *, zwlr_foreign_toplevel_handle_v1 *handle)
+    static void toplevel(
+        void *data, zwlr_foreign_toplevel_manager_v1 *, zwlr_foreign_toplevel_handle_v1 *handle)
     {
         auto *self = static_cast<Connection *>(data);
         self->m_toplevels.push_back(Toplevel { self, handle });
@@ -152,8 +152,8 @@ private:
     static void parent(void *, zwlr_foreign_toplevel_handle_v1 *, zwlr_foreign_toplevel_handle_v1 *) { }
 
     static constexpr zwlr_foreign_toplevel_manager_v1_listener kManager { toplevel, finished };
-    static constexpr zwlr_foreign_toplevel_handle_v1_listener kHandle {
-        title, appId, outputEnter, outputLeave, state, done, closed, parent };
+    static constexpr zwlr_foreign_toplevel_handle_v1_listener kHandle { title, appId, outputEnter,
+        outputLeave, state, done, closed, parent };
 
     // First: gone last, after the objects on it.
     std::unique_ptr<WaylandConnection> m_wayland;
