@@ -317,7 +317,10 @@ void OVService::dispatchReport(const platform::InputReport &report)
     Effects effects;
     effects.swap(m_effects);
     effects.clear();
-    m_pipeline.report(report.bytes, pipelineContext(), effects);
+    const PipelineContext context = pipelineContext();
+    // A desktop that maps the pen device onto one output follows the target.
+    m_platform.poster.setPenTarget(monitorFrameFromMap(context.settings, context.screens));
+    m_pipeline.report(report.bytes, context, effects);
     carryOut(effects);
     effects.swap(m_effects);
 }

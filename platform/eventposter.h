@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMap>
+#include <QRectF>
 #include <QVariant>
 
 namespace platform {
@@ -72,6 +73,10 @@ class EventPoster
 public:
     virtual ~EventPoster() = default;
     virtual void post(const OVEvent &event) = 0;
+    // The rectangle the pen's points are mapped into (global points, top-left
+    // origin), told before the points; a desktop that maps the pen device
+    // onto one output follows it.
+    virtual void setPenTarget(const QRectF & /*target*/) { }
 };
 
 } // namespace platform

@@ -24,6 +24,8 @@
 #include "platform/linux/uinputeventposter.h"
 #include "platform/linux/uinputwatch.h"
 #include "platform/linux/usbbus.h"
+#include "platform/linux/wayland/compositordisplays.h"
+#include "platform/linux/wayland/kwininputdevice.h"
 #include "platform/linux/wayland/layershelloverlays.h"
 #include "platform/linux/xkbkeyboard.h"
 #include "platform/log.h"
@@ -220,6 +222,13 @@ int runLinux(QApplication &app)
     // Declared after the displays, so gone before them: it follows their change notices.
     platform::native::UinputEventPoster poster;
     poster.followDisplays(*desktop.displays);
+    // KWin maps a tablet onto one output, which the driver names.
+    if (auto *compositor = dynamic_cast<platform::native::CompositorDisplays *>(desktop.displays.get());
+        compositor && platform::native::KWinInputDevice::runsSession()) {
+        poster.mapPenOntoOutputs(
+            std::make_unique<platform::native::KWinInputDevice>(QLatin1String(platform::native::kPenDeviceName)),
+            [compositor](quint32 id) { return compositor->outputName(id); });
+    }
     hid.setReportObserver([&poster](const platform::HidDevice *device) { poster.deviceReported(device); });
     platform::native::EvdevModifierTap modifierTap;
     platform::native::XkbKeyboard keyboard;

@@ -7,6 +7,7 @@
 #include <QStyleHints>
 
 #include "platform/linux/linuxlog.h"
+#include "platform/linux/wayland/kwininputdevice.h"
 
 namespace platform::native {
 
@@ -77,7 +78,12 @@ void UinputEventPoster::makePen()
 
 bool UinputEventPoster::retry()
 {
-    return !m_unavailable.isEmpty() && makeDevices();
+    if (m_unavailable.isEmpty() || !makeDevices())
+        return false;
+    // A new pen device: KWin knows it by no output yet.
+    m_penOutput.clear();
+    followPen();
+    return true;
 }
 
 void UinputEventPoster::setDesktop(const QRectF &desktop)
@@ -92,8 +98,68 @@ void UinputEventPoster::setDesktop(const QRectF &desktop)
 
 void UinputEventPoster::followDisplays(Displays &displays)
 {
-    setDesktop(desktopOf(displays.displays()));
-    displays.onChanged([this, &displays] { setDesktop(desktopOf(displays.displays())); });
+    m_displays = &displays;
+    followPen();
+    displays.onChanged([this] { followPen(); });
+}
+
+void UinputEventPoster::mapPenOntoOutputs(std::unique_ptr<KWinInputDevice> kwin,
+                                          std::function<QString(quint32)> outputName)
+{
+    m_kwin = std::move(kwin);
+    m_outputName = std::move(outputName);
+    m_penOutput.clear();
+    followPen();
+}
+
+void UinputEventPoster::setPenTarget(const QRectF &target)
+{
+    if (target == m_penTarget)
+        return;
+    m_penTarget = target;
+    followPen();
+}
+
+QRectF UinputEventPoster::penArea(QString *output)
+{
+    const QList<DisplayInfo> displays = m_displays->displays();
+    if (!m_kwin || m_penTarget.isEmpty())
+        return desktopOf(displays);
+    // A target drawn from a display's bounds in single precision may stray
+    // from them by a fraction of a point.
+    constexpr double kSlackPoints = 0.5;
+    for (const DisplayInfo &display : displays) {
+        if (display.bounds.adjusted(-kSlackPoints, -kSlackPoints, kSlackPoints, kSlackPoints).contains(m_penTarget)) {
+            *output = m_outputName(display.id);
+            if (!output->isEmpty())
+                return display.bounds;
+        }
+    }
+    if (!m_loggedSpan) {
+        m_loggedSpan = true;
+        qCInfo(lcLinux).noquote() << QStringLiteral("KWin maps the pen onto one output: a mapping over several "
+                                                    "displays reaches only the output KWin chooses");
+    }
+    return desktopOf(displays);
+}
+
+void UinputEventPoster::followPen()
+{
+    // The pen spans what setDesktop() was told until it follows the displays.
+    if (!m_displays)
+        return;
+    QString output;
+    const QRectF area = penArea(&output);
+    const bool remade = area.normalized() != m_translator.desktop() || !m_sink->exists(VirtualDevice::Pen);
+    setDesktop(area);
+    if (output.isEmpty() || !m_sink->exists(VirtualDevice::Pen) || (output == m_penOutput && !remade))
+        return;
+    m_penOutput = output;
+    QString why;
+    if (!m_kwin->assignOutput(output, &why)) {
+        qCWarning(lcLinux).noquote()
+            << QStringLiteral("cannot map the virtual pen onto output %1: %2").arg(output, why);
+    }
 }
 
 void UinputEventPoster::post(const OVEvent &event)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <set>
 
@@ -13,6 +14,8 @@
 #include "platform/linux/uinputtranslator.h"
 
 namespace platform::native {
+
+class KWinInputDevice;
 
 // Posts the driver's events through three uinput devices: the pen tablet
 // (spanning the displays' union, made again when it changes), a mouse and a
@@ -39,6 +42,13 @@ public:
     // change notice cannot be withdrawn, so the poster must live as long as
     // the displays (both live as long as the program).
     void followDisplays(Displays &displays);
+    // Under KWin, which maps a tablet onto one output rather than over the
+    // layout: while the driver's mapping targets one display, the pen is
+    // assigned that display's output (outputName: the connector of a
+    // display id) and its axes span that display only. A target over several
+    // displays keeps the pen over the displays' union, as before.
+    void mapPenOntoOutputs(std::unique_ptr<KWinInputDevice> kwin, std::function<QString(quint32)> outputName);
+    void setPenTarget(const QRectF &target) override;
 
     void post(const OVEvent &event) override;
 
@@ -55,11 +65,21 @@ private:
     // Mouse and keyboard, then the pen; false with m_unavailable set.
     bool makeDevices();
     void makePen();
+    // The pen's axes: the target display's bounds (its output in *output)
+    // under KWin, else the displays' union.
+    QRectF penArea(QString *output);
+    void followPen();
     void write(const std::vector<InputRecord> &records);
 
     std::unique_ptr<UinputSink> m_sink;
     UinputTranslator m_translator;
     QString m_unavailable;
+    Displays *m_displays = nullptr;
+    std::unique_ptr<KWinInputDevice> m_kwin;
+    std::function<QString(quint32)> m_outputName;
+    QRectF m_penTarget; // global points; empty: none told yet
+    QString m_penOutput; // the output the pen was last assigned
+    bool m_loggedSpan = false;
     std::set<quint16> m_loggedKeys;
     const void *m_penDevice = nullptr;
     bool m_penPosted = false; // by the report being handled

@@ -127,7 +127,8 @@ DeviceDescription penDescription(const QRectF &desktop)
         {ABS_TILT_Y, -kPenTiltMax, kPenTiltMax, kTiltResolution},
     };
     // An external tablet, not a screen overlay: the desktop maps it onto all
-    // displays together, as our axes span them.
+    // displays together, as our axes span them (KWin onto the one output the
+    // poster assigns it, whose display the axes then span).
     d.properties = {INPUT_PROP_POINTER};
     return d;
 }

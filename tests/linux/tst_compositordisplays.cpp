@@ -19,6 +19,7 @@
 #include <QTest>
 
 #include "edidfixture.h"
+#include "fixedoutputs.h"
 #include "headlesscompositor.h"
 #include "platform/displayid.h"
 #include "platform/linux/desktopdisplays.h"
@@ -86,34 +87,6 @@ int reportedRotation(Kind kind, const HeadlessCompositor &compositor, const QStr
     }
     }
     return -1;
-}
-
-// Outputs as a compositor's interface would give them.
-class FixedOutputs : public platform::native::OutputSource
-{
-public:
-    explicit FixedOutputs(QList<platform::native::DisplayOutput> outputs)
-        : m_outputs(std::move(outputs))
-    { }
-    QList<platform::native::DisplayOutput> outputs() const override { return m_outputs; }
-    bool setRotation(const QString &, int, QString *why) override
-    {
-        *why = QStringLiteral("the compositor refused");
-        return false;
-    }
-    void onChanged(std::function<void()>) override { }
-
-private:
-    QList<platform::native::DisplayOutput> m_outputs;
-};
-
-platform::native::DisplayOutput output(const QString &connector, QRect geometry, bool primary = false)
-{
-    platform::native::DisplayOutput one;
-    one.connector = connector;
-    one.geometry = geometry;
-    one.primary = primary;
-    return one;
 }
 
 } // namespace
@@ -245,7 +218,8 @@ void TestCompositorDisplays::namedByTheKernel()
 // layout: the layouts as measured, two outputs, the second at scale 2 (sway
 // and mutter in its logical layout mode count it at half its mode; mutter's
 // default physical layout mode at its whole mode). KWin maps a tablet onto
-// one output instead (its device's, else the active window's); no row here.
+// one output instead (its device's, else the active window's): the driver
+// assigns the pen that output (tst_kwininputdevice); no row here.
 void TestCompositorDisplays::penLandsOnTheOutput_data()
 {
     QTest::addColumn<QList<QRect>>("layout");

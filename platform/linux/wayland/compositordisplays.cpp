@@ -52,6 +52,15 @@ int CompositorDisplays::rotation(quint32 id) const
     return 0;
 }
 
+QString CompositorDisplays::outputName(quint32 id) const
+{
+    for (const DisplayOutput &output : outputs()) {
+        if (displayIdOf(output) == id)
+            return output.connector;
+    }
+    return {};
+}
+
 bool CompositorDisplays::setRotation(quint32 id, int degrees)
 {
     if (!transformFromDegrees(degrees)) {

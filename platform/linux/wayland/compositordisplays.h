@@ -27,6 +27,9 @@ public:
     // The compositor's own transform of the display's output.
     int rotation(quint32 id) const override;
     bool setRotation(quint32 id, int degrees) override;
+    // The compositor's name of the display's output ("DP-1"); empty when
+    // there is no such display.
+    QString outputName(quint32 id) const;
     void onChanged(std::function<void()> callback) override;
     QPointF pointerPosition() const override;
     // Qt's screens: logical pixels in the compositor's layout; the main
