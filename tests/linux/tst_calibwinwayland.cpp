@@ -150,10 +150,7 @@ void TestCalibWinWayland::coversThePenDisplay()
 
 int main(int argc, char **argv)
 {
-    const QString name = qEnvironmentVariable("OV_COMPOSITOR", QStringLiteral("sway"));
-    const auto kind = name == QLatin1String("mutter") ? HeadlessCompositor::Kind::Mutter
-        : name == QLatin1String("kwin")               ? HeadlessCompositor::Kind::KWin
-                                                      : HeadlessCompositor::Kind::Sway;
+    const auto kind = HeadlessCompositor::kindNamed(qEnvironmentVariable("OV_COMPOSITOR"));
     // sway refuses root, and its X server lets in only the user that runs
     // it: as root, the test runs itself again as that user.
     if (kind == HeadlessCompositor::Kind::Sway && ::geteuid() == 0
