@@ -72,6 +72,8 @@ public:
         return start(kind, options, why);
     }
 
+    // The same with options; with ownSession this process's environment is
+    // left as it is, and clients start through startClient().
     bool start(Kind kind, const Options &options, QString *why)
     {
         m_kind = kind;
@@ -164,7 +166,19 @@ public:
     {
         if (m_userPrefix.isEmpty())
             return { program, arguments };
-        return { QStringLiteral("setpriv"), m_userPrefix + QStringList { program } + arguments };
+        return { m_userPrefix.first(), m_userPrefix.mid(1) + QStringList { program } + arguments };
+    }
+
+    // The command that runs a program as nobody, the tests' unprivileged
+    // user (setpriv and its arguments); empty where there is no such user.
+    static QStringList nobodyCommand()
+    {
+        const passwd *nobody = getpwnam("nobody");
+        const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+        if (!nobody || setpriv.isEmpty())
+            return {};
+        return { setpriv, QStringLiteral("--reuid=%1").arg(nobody->pw_uid),
+                 QStringLiteral("--regid=%1").arg(nobody->pw_gid), QStringLiteral("--clear-groups") };
     }
 
     void startClient(QProcess &client, const QString &program, const QStringList &arguments) const
@@ -284,7 +298,7 @@ private:
         m_started = true;
 
         if (!waitUntil([this] { return !waylandSocket().isEmpty(); })) {
-            return QStringLiteral("%1 did not start within %2 ms: %3").arg(program).arg(kStartMs).arg(logTail());
+            return failure(QStringLiteral("%1 opened no Wayland socket").arg(program));
         }
         socket = waylandSocket();
         if (m_kind == Kind::Mutter && !m_options.ownSession) {
@@ -292,11 +306,11 @@ private:
                     return QDBusConnection::sessionBus().interface()->isServiceRegistered(
                         QStringLiteral("org.gnome.Mutter.DisplayConfig"));
                 })) {
-                return QStringLiteral("mutter did not offer its DisplayConfig: %1").arg(logTail());
+                return failure(QStringLiteral("mutter offered no DisplayConfig"));
             }
         }
         if (m_options.withX && !waitForXDisplay())
-            return QStringLiteral("%1 started no X server within %2 ms: %3").arg(program).arg(kStartMs).arg(logTail());
+            return failure(QStringLiteral("%1 started no X server").arg(program));
         return {};
     }
 
@@ -304,15 +318,14 @@ private:
     // the files given to it readable.
     QString handToNobody()
     {
-        const passwd *nobody = getpwnam("nobody");
-        if (!nobody || QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+        m_userPrefix = nobodyCommand();
+        if (m_userPrefix.isEmpty())
             return QStringLiteral("the compositor must not run as root, and there is no user nobody to run it as");
+        const passwd *nobody = getpwnam("nobody");
         if (::chown(QFile::encodeName(runtimeDir).constData(), nobody->pw_uid, nobody->pw_gid) != 0
             || !QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
                                                          | QFile::ReadOther | QFile::ExeOther))
             return QStringLiteral("cannot hand the runtime folder to nobody");
-        m_userPrefix = { QStringLiteral("--reuid=%1").arg(nobody->pw_uid), QStringLiteral("--regid=%1").arg(nobody->pw_gid),
-                         QStringLiteral("--clear-groups") };
         return {};
     }
 
@@ -436,6 +449,15 @@ private:
 
     QString logTail() const { return log().right(2000); }
 
+    // Why a wait for the compositor failed: what it did not do, whether it
+    // ended or ran out of time, and the end of its log.
+    QString failure(const QString &what) const
+    {
+        const QString how = m_process.state() == QProcess::NotRunning ? QStringLiteral("it ended")
+                                                                      : QStringLiteral("within %1 ms").arg(kStartMs);
+        return QStringLiteral("%1 (%2): %3").arg(what, how, logTail());
+    }
+
     static QString sizeText(QSize size) { return QStringLiteral("%1x%2").arg(size.width()).arg(size.height()); }
 
     Kind m_kind = Kind::Sway;
@@ -445,8 +467,8 @@ private:
     QString m_display;
     QString m_xauthority;
     QString m_busAddress;
-    // setpriv's arguments that run a program as the compositor's user; empty
-    // where that is this process's user.
+    // The command that runs a program as the compositor's user; empty where
+    // that is this process's user.
     QStringList m_userPrefix;
     QProcess m_bus;
     QProcess m_process;
