@@ -11,11 +11,8 @@
 
 #include <unistd.h>
 
-#include <pwd.h>
-
 #include <QApplication>
 #include <QFile>
-#include <QStandardPaths>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -150,20 +147,17 @@ void TestCalibWinWayland::coversThePenDisplay()
 
 int main(int argc, char **argv)
 {
-    const QString name = qEnvironmentVariable("OV_COMPOSITOR", QStringLiteral("sway"));
-    const auto kind = name == QLatin1String("mutter") ? HeadlessCompositor::Kind::Mutter
-        : name == QLatin1String("kwin")               ? HeadlessCompositor::Kind::KWin
-                                                      : HeadlessCompositor::Kind::Sway;
+    const auto kind = HeadlessCompositor::kindNamed(qEnvironmentVariable("OV_COMPOSITOR"));
     // sway refuses root, and its X server lets in only the user that runs
     // it: as root, the test runs itself again as that user.
     if (kind == HeadlessCompositor::Kind::Sway && ::geteuid() == 0
         && qEnvironmentVariableIsEmpty("OV_TEST_UNPRIVILEGED")) {
-        const passwd *nobody = getpwnam("nobody");
-        const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
-        if (nobody && !setpriv.isEmpty()) {
+        const QStringList asNobody = HeadlessCompositor::nobodyCommand();
+        if (!asNobody.isEmpty()) {
             qputenv("OV_TEST_UNPRIVILEGED", "1");
-            std::vector<QByteArray> words { QFile::encodeName(setpriv), "--reuid=" + QByteArray::number(nobody->pw_uid),
-                                            "--regid=" + QByteArray::number(nobody->pw_gid), "--clear-groups" };
+            std::vector<QByteArray> words;
+            for (const QString &word : asNobody)
+                words.push_back(QFile::encodeName(word));
             for (int i = 0; i < argc; ++i)
                 words.emplace_back(argv[i]);
             std::vector<char *> args;

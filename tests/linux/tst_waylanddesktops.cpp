@@ -11,33 +11,25 @@
 // press shows leaves the focus and the front application where they were.
 // A compositor that cannot start here is skipped, saying why.
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstring>
-#include <memory>
 
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRasterWindow>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 
+#include "headlesscompositor.h"
 #include "store/ovmodels.h"
 #include "settings/support_driverkeys.h"
 
 namespace {
 
 constexpr int kStartMs = 30000;
-constexpr uint kNobody = 65534;
 // Mac key codes: the Tevra M's factory K8 saves (S); xmessage's set copies
 // (C, hot-key preset 3), foot's pastes (a recorded Command-V).
 constexpr int kKeyS = 1;
@@ -47,231 +39,6 @@ constexpr int kKeyV = 9;
 // native program where foot does not run: it divides by zero on KWin's
 // virtual output.
 constexpr char kNativeWindowId[] = "ovnativewindow";
-
-bool waitForFile(const QString &path, QProcess &owner)
-{
-    QDeadlineTimer deadline(kStartMs);
-    while (!deadline.hasExpired() && owner.state() == QProcess::Running) {
-        if (QFileInfo(path).size() > 0)
-            return true;
-        owner.waitForFinished(100);
-    }
-    return false;
-}
-
-// The display of the Xwayland that process `parent` started: its first
-// argument (":1"); empty while there is none.
-QString childXwaylandDisplay(qint64 parent)
-{
-    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-        if (!status.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray text = status.readAll();
-        if (!text.startsWith("Name:\tXwayland\n")
-            || !text.contains("\nPPid:\t" + QByteArray::number(parent) + '\n'))
-            continue;
-        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
-        if (cmdline.open(QIODevice::ReadOnly))
-            return QString::fromLocal8Bit(cmdline.readAll().split('\0').value(1));
-    }
-    return {};
-}
-
-// A compositor headless, with its Xwayland, on a session bus of its own.
-class HeadlessCompositor
-{
-public:
-    ~HeadlessCompositor()
-    {
-        stopDaemon(m_compositor);
-        stopDaemon(m_bus);
-    }
-
-    // Empty when it runs; else why it cannot here.
-    QString start(const QString &name)
-    {
-        if (!m_dir.isValid())
-            return QStringLiteral("no temporary folder");
-        const QString program = name == QLatin1String("kwin") ? QStringLiteral("kwin_wayland") : name;
-        QString path = QStandardPaths::findExecutable(program);
-        if (path.isEmpty())
-            return QStringLiteral("%1 is not installed").arg(program);
-        m_runtime = m_dir.filePath(QStringLiteral("runtime"));
-        QDir().mkpath(m_runtime);
-        QFile::setPermissions(
-            m_runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        QStringList &prefix = m_prefix;
-        if (::geteuid() == 0) {
-            if (::chown(m_runtime.toLocal8Bit().constData(), kNobody, kNobody) != 0
-                || ::chmod(m_dir.path().toLocal8Bit().constData(), 0755) != 0)
-                return QStringLiteral("cannot hand the runtime folder to nobody");
-            prefix = { QStringLiteral("--reuid=%1").arg(kNobody), QStringLiteral("--regid=%1").arg(kNobody),
-                QStringLiteral("--clear-groups") };
-        }
-        // File capabilities the container may not grant stop KWin's start
-        // (EPERM): a plain copy has none.
-        if (name == QLatin1String("kwin")) {
-            const QString copy = m_dir.filePath(QStringLiteral("kwin_wayland"));
-            if (!QFile::copy(path, copy))
-                return QStringLiteral("cannot copy kwin_wayland");
-            path = copy;
-        }
-        QProcessEnvironment env;
-        env.insert(QStringLiteral("PATH"), qEnvironmentVariable("PATH"));
-        env.insert(QStringLiteral("HOME"), m_runtime);
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime);
-        m_bus.setProcessEnvironment(env);
-        m_busAddress
-            = startDaemon(m_bus, prefix.isEmpty() ? QStringLiteral("dbus-daemon") : QStringLiteral("setpriv"),
-                (prefix.isEmpty() ? QStringList() : prefix + QStringList { QStringLiteral("dbus-daemon") })
-                    + QStringList { QStringLiteral("--session"), QStringLiteral("--nofork"),
-                        QStringLiteral("--print-address") });
-        if (m_busAddress.isEmpty())
-            return QStringLiteral("dbus-daemon did not start");
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_busAddress);
-
-        const QString ready = m_runtime + QStringLiteral("/ready");
-        const QString readyScript = m_dir.filePath(QStringLiteral("ready.sh"));
-        QFile script(readyScript);
-        if (!script.open(QIODevice::WriteOnly))
-            return QStringLiteral("cannot write the start script");
-        script.write(
-            QStringLiteral("#!/bin/sh\necho \"$DISPLAY $WAYLAND_DISPLAY $SWAYSOCK $XAUTHORITY\" > %1\n")
-                .arg(ready)
-                .toUtf8());
-        script.close();
-        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther
-            | QFileDevice::ExeOther | QFileDevice::ReadGroup | QFileDevice::ExeGroup);
-
-        QStringList arguments;
-        if (name == QLatin1String("sway")) {
-            const QString config = m_dir.filePath(QStringLiteral("sway.conf"));
-            QFile file(config);
-            if (!file.open(QIODevice::WriteOnly))
-                return QStringLiteral("cannot write sway's configuration");
-            file.write(QStringLiteral("xwayland enable\noutput * resolution 1280x1024\nexec %1\n")
-                           .arg(readyScript)
-                           .toUtf8());
-            file.close();
-            env.insert(QStringLiteral("WLR_BACKENDS"), QStringLiteral("headless"));
-            env.insert(QStringLiteral("WLR_LIBINPUT_NO_DEVICES"), QStringLiteral("1"));
-            env.insert(QStringLiteral("WLR_RENDERER"), QStringLiteral("pixman"));
-            // Its debug lines name each layer surface made.
-            arguments = { QStringLiteral("-d"), QStringLiteral("-c"), config };
-        } else if (name == QLatin1String("kwin")) {
-            arguments = { QStringLiteral("--virtual"), QStringLiteral("--xwayland"),
-                QStringLiteral("--socket"), QStringLiteral("ov-kwin"), QStringLiteral("--width"),
-                QStringLiteral("1280"), QStringLiteral("--height"), QStringLiteral("1024"), readyScript };
-        } else {
-            arguments = { QStringLiteral("--headless"), QStringLiteral("--wayland"),
-                QStringLiteral("--virtual-monitor"), QStringLiteral("1280x1024"),
-                QStringLiteral("--wayland-display"), QStringLiteral("ov-mutter") };
-        }
-        m_compositor.setProcessEnvironment(env);
-        m_compositor.setProcessChannelMode(QProcess::MergedChannels);
-        m_compositor.setStandardOutputFile(m_dir.filePath(QStringLiteral("compositor.log")));
-        if (prefix.isEmpty())
-            m_compositor.start(path, arguments);
-        else
-            m_compositor.start(QStringLiteral("setpriv"), prefix + QStringList { path } + arguments);
-        if (!m_compositor.waitForStarted(kStartMs))
-            return QStringLiteral("%1 does not start").arg(program);
-
-        if (name == QLatin1String("mutter")) {
-            // Mutter runs no program of ours: its Xwayland, a child of its
-            // own, names the display on its command line.
-            QDeadlineTimer deadline(kStartMs);
-            while (
-                !deadline.hasExpired() && m_compositor.state() == QProcess::Running && m_display.isEmpty()) {
-                m_compositor.waitForFinished(100);
-                if (QFileInfo::exists(m_runtime + QStringLiteral("/ov-mutter")))
-                    m_display = childXwaylandDisplay(m_compositor.processId());
-            }
-            m_socket = m_runtime + QStringLiteral("/ov-mutter");
-            // Its Xwayland lets in whoever holds the cookie it writes there.
-            const QStringList cookies = QDir(m_runtime).entryList(
-                { QStringLiteral(".mutter-Xwaylandauth.*") }, QDir::Files | QDir::Hidden);
-            if (!cookies.isEmpty())
-                m_xauthority = m_runtime + u'/' + cookies.first();
-            if (m_display.isEmpty())
-                return QStringLiteral("mutter started no Xwayland within %1 ms").arg(kStartMs);
-            return {};
-        }
-        if (!waitForFile(ready, m_compositor))
-            return QStringLiteral("%1 did not start within %2 ms").arg(program).arg(kStartMs);
-        QFile file(ready);
-        file.open(QIODevice::ReadOnly);
-        const QStringList parts = QString::fromUtf8(file.readAll()).trimmed().split(u' ');
-        m_display = parts.value(0);
-        m_socket = m_runtime + u'/' + parts.value(1);
-        m_swaySocket = parts.value(2);
-        m_xauthority = parts.value(3);
-        if (m_display.isEmpty())
-            return QStringLiteral("%1 started no Xwayland").arg(program);
-        return {};
-    }
-
-    // What a client of this desktop runs with: the compositor's socket, its
-    // Xwayland, its bus; and its user, whom alone Xwayland lets in.
-    QProcessEnvironment clientEnv() const
-    {
-        QProcessEnvironment env;
-        env.insert(QStringLiteral("PATH"), qEnvironmentVariable("PATH"));
-        for (const char *name : { "ASAN_OPTIONS", "UBSAN_OPTIONS", "OV_BIN_DIR" }) {
-            if (qEnvironmentVariableIsSet(name))
-                env.insert(QString::fromLatin1(name), qEnvironmentVariable(name));
-        }
-        env.insert(QStringLiteral("HOME"), m_runtime);
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime);
-        env.insert(QStringLiteral("WAYLAND_DISPLAY"), m_socket);
-        env.insert(QStringLiteral("DISPLAY"), m_display);
-        if (!m_xauthority.isEmpty())
-            env.insert(QStringLiteral("XAUTHORITY"), m_xauthority);
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_busAddress);
-        return env;
-    }
-
-    // program and arguments as the compositor's user runs them.
-    std::pair<QString, QStringList> asUser(const QString &program, const QStringList &arguments) const
-    {
-        if (m_prefix.isEmpty())
-            return { program, arguments };
-        return { QStringLiteral("setpriv"), m_prefix + QStringList { program } + arguments };
-    }
-
-    void startClient(QProcess &client, const QString &program, const QStringList &arguments) const
-    {
-        client.setProcessEnvironment(clientEnv());
-        const auto [command, all] = asUser(program, arguments);
-        client.start(command, all);
-    }
-
-    // A folder of the runtime's, the user's own.
-    QString userPath(const QString &name) const { return m_runtime + u'/' + name; }
-
-    QString display() const { return m_display; }
-    // What the compositor has written so far.
-    QString log() const
-    {
-        QFile file(m_dir.filePath(QStringLiteral("compositor.log")));
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    }
-    QString swaySocket() const { return m_swaySocket; }
-    QString path(const QString &name) const { return m_dir.filePath(name); }
-
-private:
-    QTemporaryDir m_dir;
-    QString m_runtime;
-    QString m_socket;
-    QString m_display;
-    QString m_swaySocket;
-    QString m_xauthority;
-    QString m_busAddress;
-    QStringList m_prefix;
-    QProcess m_bus;
-    QProcess m_compositor;
-};
 
 QString pressScript(const QString &devKey)
 {
@@ -364,7 +131,11 @@ private:
 void TestWaylandDesktops::initTestCase()
 {
     m_name = qEnvironmentVariable("OV_COMPOSITOR", QStringLiteral("sway"));
-    m_whyNot = m_compositor.start(m_name);
+    HeadlessCompositor::Options options;
+    options.outputs = { { QSize(1280, 1024) } };
+    options.withX = true;
+    options.ownSession = true;
+    m_compositor.start(HeadlessCompositor::kindNamed(m_name), options, &m_whyNot);
 }
 
 QString TestWaylandDesktops::focus()
