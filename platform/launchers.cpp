@@ -11,6 +11,7 @@
 #include <QList>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QUrl>
 #include <QtEndian>
 
 #include "platform/files.h"
@@ -183,9 +184,13 @@ std::optional<LutrisLibrary> readLutrisLibrary(const QString &path)
     std::optional<LutrisLibrary> library;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        db.setDatabaseName(path);
+        // Immutable: SQLite then looks for no journal beside it, which a
+        // FIFO of that name would make it wait on without end.
+        QUrl uri = QUrl::fromLocalFile(path);
+        uri.setQuery(QStringLiteral("immutable=1"));
+        db.setDatabaseName(uri.toString(QUrl::FullyEncoded));
         db.setConnectOptions(
-            QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1").arg(kLutrisBusyMs));
+            QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(kLutrisBusyMs));
         if (db.open()) {
             QSqlQuery query(db);
             query.setForwardOnly(true);

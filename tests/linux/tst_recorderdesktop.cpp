@@ -62,6 +62,10 @@ void TestRecorderDesktop::desktopShortcutWhileRecording_data()
                                     << "ctrl+alt+Left";
 }
 
+// How long the window manager may take to act on a key it binds: a step
+// with a deadline, long for a loaded machine.
+constexpr int kDesktopActsMs = 20000;
+
 void TestRecorderDesktop::desktopShortcutWhileRecording()
 {
     QFETCH(QString, keys);
@@ -85,7 +89,7 @@ void TestRecorderDesktop::desktopShortcutWhileRecording()
     QVERIFY(recorder->isEditing());
     QCOMPARE(desktopState(), std::optional<quint32>(0));
     QVERIFY(g_session->type(keys));
-    QTRY_COMPARE(desktopState(), std::optional<quint32>(1));
+    QTRY_COMPARE_WITH_TIMEOUT(desktopState(), std::optional<quint32>(1), kDesktopActsMs);
     QTRY_VERIFY(!recorder->isEditing());
     QCOMPARE(recorder->shownText(), QStringLiteral("Ctrl+S"));
     QCOMPARE(recorder->keyCombo(), (KeyCombo { kCommand, kMacS }));
@@ -93,7 +97,7 @@ void TestRecorderDesktop::desktopShortcutWhileRecording()
     // Back at the window, the user clicks into the field again: an ordinary
     // combination is recorded.
     QVERIFY(g_session->type(back));
-    QTRY_COMPARE(desktopState(), std::optional<quint32>(0));
+    QTRY_COMPARE_WITH_TIMEOUT(desktopState(), std::optional<quint32>(0), kDesktopActsMs);
     QVERIFY(pane.activate());
     recorder->startRecording();
     QVERIFY(recorder->isEditing());

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -42,6 +43,7 @@ private slots:
     void damagedLutrisLibrary_data();
     void damagedLutrisLibrary();
     void bottleInAFolderOfAnotherName();
+    void libraryBesideAJournalThatIsAFifo();
 };
 
 void TestLaunchers::shellLinks_data()
@@ -271,6 +273,34 @@ void TestLaunchers::bottleInAFolderOfAnotherName()
     QCOMPARE(platform::launchedApplication(u"bottles-cli"_s, run, {}, folders), std::optional(u"sai.exe"_s));
     const QStringList old { u"run"_s, u"-p"_s, u"'Paint"_s, u"Tool"_s, u"SAI'"_s, u"-b"_s, u"'Art: old'"_s };
     QCOMPARE(platform::launchedApplication(u"bottles-cli"_s, old, {}, folders), std::optional(u"sai2.exe"_s));
+}
+
+
+// A FIFO named as the library's rollback journal: SQLite, looking for a
+// journal to roll back, would open it and wait for a writer without end. The
+// library is read as it is.
+void TestLaunchers::libraryBesideAJournalThatIsAFifo()
+{
+    QTemporaryDir home;
+    const platform::LauncherFolders folders { home.filePath(u"data"_s), home.filePath(u"config"_s), home.path() };
+    QVERIFY(QDir().mkpath(folders.dataHome + u"/lutris"_s));
+    QVERIFY(QDir().mkpath(folders.configHome + u"/lutris/games"_s));
+    QFile config(folders.configHome + u"/lutris/games/game-1.yml"_s);
+    QVERIFY(config.open(QIODevice::WriteOnly));
+    config.write("game:\n  exe: /games/Game.exe\n");
+    config.close();
+    const QString library = folders.dataHome + u"/lutris/pga.db"_s;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"fifo"_s);
+        db.setDatabaseName(library);
+        QVERIFY(db.open());
+        QVERIFY(QSqlQuery(db).exec(u"CREATE TABLE games (id INTEGER PRIMARY KEY, slug TEXT, configpath TEXT)"_s));
+        QVERIFY(QSqlQuery(db).exec(u"INSERT INTO games VALUES (2, 'game', 'game-1')"_s));
+    }
+    QSqlDatabase::removeDatabase(u"fifo"_s);
+    QCOMPARE(QProcess::execute(u"mkfifo"_s, { library + u"-journal"_s }), 0);
+    QCOMPARE(platform::launchedApplication(u"lutris"_s, { u"lutris:rungameid/2"_s }, {}, folders),
+        std::optional(u"game.exe"_s));
 }
 
 QTEST_GUILESS_MAIN(TestLaunchers)

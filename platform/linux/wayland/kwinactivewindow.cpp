@@ -1,5 +1,6 @@
 #include "kwinactivewindow.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -17,9 +18,13 @@ const QString kKWinService = QStringLiteral("org.kde.KWin");
 const QString kScriptingPath = QStringLiteral("/Scripting");
 const QString kScriptingInterface = QStringLiteral("org.kde.kwin.Scripting");
 const QString kObjectPath = QStringLiteral("/com/orvane/FrontWindow");
-// One script of ours at a time: a copy left by a driver that crashed is
-// unloaded by the next one.
-const QString kPluginName = QStringLiteral("com.orvane.OrvaneTabletDriver.frontwindow");
+// Each driver's script goes by its own process: a second copy, which ends as
+// soon as it finds the first one running, never unloads the first one's. A
+// script left by a driver that crashed reports to a bus name that is gone.
+QString pluginName()
+{
+    return QStringLiteral("com.orvane.OrvaneTabletDriver.frontwindow.%1").arg(QCoreApplication::applicationPid());
+}
 
 // KWin answers at once unless it is wedged.
 constexpr int kBusTimeoutMs = 2000;
@@ -88,8 +93,7 @@ bool KWinActiveWindow::load(QString *why)
         *why = QStringLiteral("cannot export %1").arg(kObjectPath);
         return false;
     }
-    callScripting(QStringLiteral("unloadScript"), { kPluginName });
-    const QDBusMessage loaded = callScripting(QStringLiteral("loadScript"), { path, kPluginName });
+    const QDBusMessage loaded = callScripting(QStringLiteral("loadScript"), { path, pluginName() });
     if (loaded.type() != QDBusMessage::ReplyMessage || loaded.arguments().value(0).toInt() < 0) {
         *why = QStringLiteral("KWin refuses the script: %1")
                    .arg(loaded.errorMessage().isEmpty() ? QStringLiteral("no script id")
@@ -111,7 +115,7 @@ KWinActiveWindow::~KWinActiveWindow()
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (m_loaded)
-        callScripting(QStringLiteral("unloadScript"), { kPluginName });
+        callScripting(QStringLiteral("unloadScript"), { pluginName() });
     bus.unregisterObject(kObjectPath);
 }
 

@@ -54,8 +54,7 @@ public:
     // compositor lacks any of it.
     bool open(const QByteArray &socket, QString *why)
     {
-        m_wayland = WaylandConnection::connect(socket, this, why);
-        if (!m_wayland)
+        if (!WaylandConnection::connect(m_wayland, socket, this, why))
             return false;
         if (!m_compositor || !m_shm || !m_layerShell) {
             *why = QStringLiteral("the compositor offers no layer shell");

@@ -30,27 +30,29 @@ constexpr wl_registry_listener kRegistry { WaylandConnection::global, WaylandCon
 
 } // namespace
 
-std::unique_ptr<WaylandConnection> WaylandConnection::connect(
-    const QByteArray &socket, const Bind &bind, QString *why)
+bool WaylandConnection::connect(
+    std::unique_ptr<WaylandConnection> &into, const QByteArray &socket, const Bind &bind, QString *why)
 {
+    into.reset();
     if (socket.isEmpty() && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
         *why = QStringLiteral("no Wayland compositor");
-        return nullptr;
+        return false;
     }
-    std::unique_ptr<WaylandConnection> connection(new WaylandConnection);
-    connection->m_display = wl_display_connect(socket.isEmpty() ? nullptr : socket.constData());
-    if (!connection->m_display) {
+    wl_display *display = wl_display_connect(socket.isEmpty() ? nullptr : socket.constData());
+    if (!display) {
         *why = QStringLiteral("the Wayland compositor does not answer");
-        return nullptr;
+        return false;
     }
-    connection->m_bind = bind;
-    connection->m_registry = wl_display_get_registry(connection->m_display);
-    wl_registry_add_listener(connection->m_registry, &kRegistry, connection.get());
-    if (!connection->roundtrip() || !connection->roundtrip()) {
+    into.reset(new WaylandConnection);
+    into->m_display = display;
+    into->m_bind = bind;
+    into->m_registry = wl_display_get_registry(display);
+    wl_registry_add_listener(into->m_registry, &kRegistry, into.get());
+    if (!into->roundtrip() || !into->roundtrip()) {
         *why = QStringLiteral("the Wayland compositor does not answer");
-        return nullptr;
+        return false;
     }
-    return connection;
+    return true;
 }
 
 WaylandConnection::~WaylandConnection()

@@ -23,18 +23,22 @@ public:
     using Bind
         = std::function<void(wl_registry *registry, uint32_t name, const char *interface, uint32_t version)>;
 
-    // Null when no compositor answers on `socket` ($WAYLAND_DISPLAY when
-    // empty); *why says which. Returns after two round trips: the globals,
-    // then the first events of the objects `bind` bound. Every wait for the
-    // compositor is bounded by kAnswerTimeoutMs: one that stops answering
-    // costs a deadline, never the program.
-    static std::unique_ptr<WaylandConnection> connect(const QByteArray &socket, const Bind &bind, QString *why);
+    // Connects on `socket` ($WAYLAND_DISPLAY when empty) into `into`; false
+    // when no compositor answers, *why saying which. Returns after two round
+    // trips: the globals, then the first events of the objects `bind` bound.
+    // `into` holds the connection before the first of them, also when one
+    // fails: its owner destroys what `bind` bound before the connection. Every
+    // wait for the compositor is bounded by kAnswerTimeoutMs: one that stops
+    // answering costs a deadline, never the program.
+    static bool connect(
+        std::unique_ptr<WaylandConnection> &into, const QByteArray &socket, const Bind &bind, QString *why);
     // The same with owner->global() as `bind`.
     template <class Owner>
-    static std::unique_ptr<WaylandConnection> connect(const QByteArray &socket, Owner *owner, QString *why)
+    static bool connect(
+        std::unique_ptr<WaylandConnection> &into, const QByteArray &socket, Owner *owner, QString *why)
     {
         return connect(
-            socket,
+            into, socket,
             [owner](wl_registry *registry, uint32_t name, const char *interface, uint32_t version) {
                 owner->global(registry, name, interface, version);
             },

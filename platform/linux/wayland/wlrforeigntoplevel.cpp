@@ -40,8 +40,7 @@ public:
     // Binds the manager among the globals; false without one.
     bool open(const QByteArray &socket, QString *why)
     {
-        m_wayland = WaylandConnection::connect(socket, this, why);
-        if (!m_wayland)
+        if (!WaylandConnection::connect(m_wayland, socket, this, why))
             return false;
         if (!m_manager) {
             *why = QStringLiteral("the compositor offers no foreign-toplevel list");

@@ -261,7 +261,7 @@ std::unique_ptr<WlrOutputManagement> WlrOutputManagement::connect(QString *why)
 {
     auto state = std::make_unique<State>();
     State *raw = state.get();
-    state->connection = WaylandConnection::connect(
+    const bool connected = WaylandConnection::connect(state->connection,
         {},
         [raw](wl_registry *registry, uint32_t name, const char *interface, uint32_t version) {
             State *state = raw;
@@ -286,7 +286,7 @@ std::unique_ptr<WlrOutputManagement> WlrOutputManagement::connect(QString *why)
             }
         },
         why);
-    if (!state->connection)
+    if (!connected)
         return nullptr;
     state->connection->onGlobalRemove([raw](uint32_t name) {
         State *state = raw;
