@@ -6,6 +6,7 @@
 // manager, as many light desktops are. Keys are typed with xdotool, which
 // sends them through the server's XTEST extension as a keyboard would.
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -14,6 +15,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <xcb/xcb.h>
 
@@ -76,6 +78,13 @@ public:
             *why = QStringLiteral("openbox did not start");
             return false;
         }
+        // It grabs its keys after it has begun to manage: a key typed before
+        // goes by. Ready once its workspace keys turn the workspace there and
+        // back (each tried again until the deadline).
+        if (!turnWorkspace("ctrl+alt+Right", 1, deadline) || !turnWorkspace("ctrl+alt+Left", 0, deadline)) {
+            *why = QStringLiteral("openbox does not act on its key bindings");
+            return false;
+        }
         return true;
     }
 
@@ -102,6 +111,21 @@ public:
     const QByteArray &display() const { return m_display; }
 
 private:
+    bool turnWorkspace(const char *keys, quint32 workspace, const QDeadlineTimer &deadline) const
+    {
+        while (!deadline.hasExpired()) {
+            if (!type(QLatin1String(keys)))
+                return false;
+            const QDeadlineTimer turned(std::min<qint64>(1000, deadline.remainingTime()));
+            while (!turned.hasExpired()) {
+                if (rootCardinal(m_display, "_NET_CURRENT_DESKTOP") == std::optional<quint32>(workspace))
+                    return true;
+                QTest::qWait(20);
+            }
+        }
+        return false;
+    }
+
     QByteArray m_display;
     QTemporaryDir m_home;
     QProcess m_openbox;
