@@ -60,6 +60,7 @@ public:
             *why = QStringLiteral("the compositor offers no layer shell");
             return false;
         }
+        m_wayland->onGlobalRemove([this](uint32_t global) { outputRemoved(global); });
         m_wayland->watch(QStringLiteral("the driver's overlays"));
         return true;
     }
@@ -77,7 +78,7 @@ public:
                 wl_registry_bind(registry, name, &zwlr_layer_shell_v1_interface, kLayerShellVersion));
         } else if (std::strcmp(interface, wl_output_interface.name) == 0 && version >= kOutputVersion) {
             m_outputs.push_back(Output { static_cast<wl_output *>(
-                wl_registry_bind(registry, name, &wl_output_interface, kOutputVersion)) });
+                wl_registry_bind(registry, name, &wl_output_interface, kOutputVersion)), name });
             wl_output_add_listener(m_outputs.back().output, &kOutput, &m_outputs.back());
         }
     }
@@ -102,8 +103,30 @@ private:
     struct Output
     {
         wl_output *output = nullptr;
+        uint32_t global = 0;
         QString name = {};
     };
+
+    // An output unplugged: what was shown on it is shown again where the
+    // window now is, and the output is let go (one of the same name plugged
+    // in again is a new global).
+    void outputRemoved(uint32_t global)
+    {
+        const auto gone = std::find_if(
+            m_outputs.begin(), m_outputs.end(), [global](const Output &output) { return output.global == global; });
+        if (gone == m_outputs.end())
+            return;
+        for (Overlay &overlay : m_overlays) {
+            if (overlay.output != gone->output)
+                continue;
+            destroySurface(overlay);
+            if (overlay.shown && overlay.window)
+                QTimer::singleShot(0, overlay.window, [this, window = overlay.window] { draw(window); });
+        }
+        wl_output_release(gone->output);
+        m_outputs.erase(gone);
+        flush();
+    }
 
     struct Overlay
     {
