@@ -203,6 +203,8 @@ KVM_FAILURES = ("KVM internal error", "failed to initialize kvm", "kvm run faile
 # by then is stuck in KVM (seen on nested hosts: no output at all, while the
 # same kernel under software emulation prints its first line within 2 s).
 FIRST_LINE_S = 30.0
+# How long qemu may take to end once its output has closed (s).
+ENDING_S = 10
 
 
 class Boot:
@@ -281,8 +283,13 @@ def boot(cmd, console_path, deadline, first_line_by=None):
             os.killpg(proc.pid, signal.SIGKILL)
         else:
             result.finished = True
-        # Both pipes are closed or qemu was killed: it is ending.
-        result.status = proc.wait()
+        # Both pipes are closed or qemu was killed: it is ending, within a
+        # bound all the same (a qemu that closed its output and runs on goes).
+        try:
+            result.status = proc.wait(timeout=ENDING_S)
+        except subprocess.TimeoutExpired:
+            os.killpg(proc.pid, signal.SIGKILL)
+            result.status = proc.wait()
         proc.stdout.close()
         proc.stderr.close()
     if result.finished and result.status != 0 and not result.failure:
