@@ -17,7 +17,7 @@
 // QtDBus can marshal.
 namespace platform::native::mutterwire {
 
-struct MonitorSpec
+struct MonitorChoice
 {
     QString connector;
     QString modeId;
@@ -31,21 +31,21 @@ struct LogicalMonitor
     double scale = 1.0;
     quint32 transform = 0;
     bool primary = false;
-    QList<MonitorSpec> monitors;
+    QList<MonitorChoice> monitors;
 };
 
-QDBusArgument &operator<<(QDBusArgument &arg, const MonitorSpec &spec)
+QDBusArgument &operator<<(QDBusArgument &arg, const MonitorChoice &monitor)
 {
     arg.beginStructure();
-    arg << spec.connector << spec.modeId << spec.properties;
+    arg << monitor.connector << monitor.modeId << monitor.properties;
     arg.endStructure();
     return arg;
 }
 
-const QDBusArgument &operator>>(const QDBusArgument &arg, MonitorSpec &spec)
+const QDBusArgument &operator>>(const QDBusArgument &arg, MonitorChoice &monitor)
 {
     arg.beginStructure();
-    arg >> spec.connector >> spec.modeId >> spec.properties;
+    arg >> monitor.connector >> monitor.modeId >> monitor.properties;
     arg.endStructure();
     return arg;
 }
@@ -68,7 +68,7 @@ const QDBusArgument &operator>>(const QDBusArgument &arg, LogicalMonitor &monito
 
 } // namespace platform::native::mutterwire
 
-Q_DECLARE_METATYPE(platform::native::mutterwire::MonitorSpec)
+Q_DECLARE_METATYPE(platform::native::mutterwire::MonitorChoice)
 Q_DECLARE_METATYPE(platform::native::mutterwire::LogicalMonitor)
 
 namespace platform::native {
@@ -289,8 +289,8 @@ std::unique_ptr<MutterDisplayConfig> MutterDisplayConfig::connect(QString *why)
         *why = QStringLiteral("no GNOME compositor on the session bus");
         return nullptr;
     }
-    qDBusRegisterMetaType<mutterwire::MonitorSpec>();
-    qDBusRegisterMetaType<QList<mutterwire::MonitorSpec>>();
+    qDBusRegisterMetaType<mutterwire::MonitorChoice>();
+    qDBusRegisterMetaType<QList<mutterwire::MonitorChoice>>();
     qDBusRegisterMetaType<mutterwire::LogicalMonitor>();
     qDBusRegisterMetaType<QList<mutterwire::LogicalMonitor>>();
     auto owner = std::make_unique<Bus>(bus);
